@@ -166,3 +166,13 @@ SensorRecording generateRecording(int count, int rateCode, bool marks)
     }
     return rec;
 }
+
+void setEventMarks(SensorRecording &rec, int every)
+{
+    for (qsizetype i = 0; i < rec.samples.size(); ++i) {
+        uint16_t &status = rec.samples[i].status;
+        status &= uint16_t(~STATUS_EVENT_MARK);
+        if (every > 0 && (i + 1) % every == 0)
+            status |= STATUS_EVENT_MARK;
+    }
+}

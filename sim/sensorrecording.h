@@ -52,3 +52,6 @@ QByteArray encodeStream(const SensorRecording &rec, bool escapeAll = false);
 SensorRecording recordingFromStore(const DATA_INFO_TYPE &info, int slot);
 // count samples of smooth, deterministic test data (events every 100th sample when marks).
 SensorRecording generateRecording(int count, int rateCode = 1, bool marks = true);
+// Marks every sample whose number plus one is a multiple of every (every 1: each sample) and
+// no other; every 0 takes every mark away.
+void setEventMarks(SensorRecording &rec, int every);

@@ -10,6 +10,7 @@ bool loadRecording(const SensorSpec &sensorSpec, SensorRecording *recording, QSt
 {
     if (sensorSpec.file.isEmpty()) {
         *recording = generateRecording(sensorSpec.samples, sensorSpec.rateCode, true);
+        setEventMarks(*recording, sensorSpec.markEvery);
         return true;
     }
     // Read exactly as the viewer's Open command reads it, into an empty store.
