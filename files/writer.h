@@ -15,5 +15,6 @@ class QIODevice;
 bool Save(Prompts &prompts);
 
 // Writes the measurement file of header info and the first info.Ex_count samples and every
-// event mark of slot (its event list and the marks beyond it) to out. False as soon as a write fails.
+// event mark of slot (its event list and the marks beyond it) to out. False as soon as a write
+// fails.
 bool writeMeasurement(QIODevice &out, const DATA_INFO_TYPE &info, int slot);

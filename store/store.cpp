@@ -47,12 +47,10 @@ QString formatDateTime(TDateTime value, const QLocale &locale)
 {
     // The C locale's short date names the month ("d MMM yyyy"): it keeps the plain separators.
     const bool plain = locale.language() == QLocale::C;
-    const QString ds =
-        plain ? QStringLiteral("/")
-              : separatorOf(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
-    const QString ts =
-        plain ? QStringLiteral(":")
-              : separatorOf(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
+    const QString ds = plain ? QStringLiteral("/")
+                             : separatorOf(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
+    const QString ts = plain ? QStringLiteral(":")
+                             : separatorOf(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
     const DateTimeParts p = decodeDateTime(value);
     auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     return QStringLiteral("%1").arg(p.year, 4, 10, QLatin1Char('0')) + ds + two(p.month) + ds +
