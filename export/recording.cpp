@@ -6,18 +6,6 @@
 
 namespace {
 
-QList<int32_t> eventsOf(int slot, int count)
-{
-    QList<int32_t> out;
-    for (int e = 0; e < EVENT_MAX && EventList[slot][e] != -1; ++e) {
-        if (EventList[slot][e] >= 0 && EventList[slot][e] < count)
-            out.append(EventList[slot][e]);
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
-
 // Every value a copy carries over, the time, the sequence number and the status aside.
 bool sameReadings(const SAMPLE_TYPE &a, const SAMPLE_TYPE &b)
 {
@@ -55,7 +43,7 @@ ExportRecording recordingOfSlots(const QList<int> &slotList)
         } else if (info.Ex_count != r.count || info.Log_Rate != r.intervalMs) {
             return {};
         }
-        r.channels.append({&info, SampleData[slot], eventsOf(slot, r.count)});
+        r.channels.append({&info, SampleData[slot], EventMarks(slot, r.count)});
     }
     return r;
 }

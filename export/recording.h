@@ -14,7 +14,9 @@ struct ExportChannel
 {
     const DATA_INFO_TYPE *info = nullptr;
     const SAMPLE_TYPE *samples = nullptr;
-    QList<int32_t> events; // sample indices, ascending, each once, all below the sample count
+    // Every mark of the slot (beyond its event list too): sample indices, ascending, each once,
+    // all below the sample count.
+    QList<int32_t> events;
 };
 
 struct ExportRecording

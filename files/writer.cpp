@@ -31,7 +31,8 @@ template <typename Put> bool formatMeasurement(const DATA_INFO_TYPE &info, int s
     const QByteArray header = formatHeaderLines(info);
     if (!put(header.constData(), header.size()))
         return false;
-    // The marked samples in order, walked alongside the samples (the list ends at the first -1).
+    // The marked samples in order, walked alongside the samples (the list ends at the first -1);
+    // the marks beyond the list are looked up per sample.
     int32_t marks[EVENT_MAX];
     const int32_t *list = EventList[slot];
     const int32_t *listEnd = std::find(list, list + EVENT_MAX, -1);
@@ -44,7 +45,7 @@ template <typename Put> bool formatMeasurement(const DATA_INFO_TYPE &info, int s
     for (int i = 0; i < info.Ex_count; ++i) {
         while (mark != marksEnd && *mark < i)
             ++mark;
-        const bool marked = mark != marksEnd && *mark == i;
+        const bool marked = (mark != marksEnd && *mark == i) || HasOverflowEvent(slot, i);
         used += formatSampleLine(chunk + used, SampleData[slot][i], marked);
         if (used >= WRITE_CHUNK) {
             if (!put(chunk, used))

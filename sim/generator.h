@@ -25,6 +25,7 @@ struct GenOptions
     int accRange = 4;   // G
     int gyrRange = 500; // deg/s
     int events = 3;
+    int eventEvery = 0; // also a mark on sample positions K-1, 2K-1, ... (0: none)
     int errors = 2;
     int gaps = 0;     // places where whole seconds of lines are left out
     int badLines = 0; // lines replaced by unreadable ones (fewer than 7 cells)

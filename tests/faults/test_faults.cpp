@@ -235,6 +235,10 @@ void TestFaults::savedFileReadsBack()
 {
     QTemporaryDir dir;
     stageRecording(SAMPLE_MAX);
+    for (int i = 0; i < SAMPLE_MAX; i += 300)
+        AddEvent(FreeNo, i);
+    const QList<int32_t> marks = EventMarks(FreeNo, SAMPLE_MAX);
+    const std::vector<int32_t> list(EventList[FreeNo], EventList[FreeNo] + EVENT_MAX);
     SaveDialogFileName = dir.filePath(QStringLiteral("full.csv"));
     ScriptedPrompts prompts;
     QVERIFY(Save(prompts));
@@ -243,8 +247,9 @@ void TestFaults::savedFileReadsBack()
     QVERIFY(SavedFileMatches(SaveDialogFileName));
     QCOMPARE(std::memcmp(&before, &NewInfo[0], sizeof before), 0);
     QCOMPARE(std::memcmp(&last, &SampleData[FreeNo][SAMPLE_MAX - 1], sizeof last), 0);
-    QVERIFY(HasEvent(FreeNo, SAMPLE_MAX / 2));
-    QCOMPARE(EventList[FreeNo][1], -1);
+    QVERIFY(std::equal(list.begin(), list.end(), EventList[FreeNo]));
+    QCOMPARE(EventMarks(FreeNo, SAMPLE_MAX), marks);
+    QCOMPARE(EventOverflowCount[FreeNo], int32_t(marks.size()) - EVENT_MAX);
     QVERIFY(prompts.messages().isEmpty());
 }
 
@@ -252,29 +257,40 @@ void TestFaults::alteredFileIsNotVerified_data()
 {
     QTest::addColumn<QByteArray>("from");
     QTest::addColumn<QByteArray>("to");
-    QTest::newRow("name") << QByteArray("Vm731-F00042") << QByteArray("Vm731-F00043");
-    QTest::newRow("thickness") << QByteArray("TH, 3.5") << QByteArray("TH, 3.4");
+    QTest::addColumn<int>("samples"); // 3000: every sample but 2500 marked
+    QTest::newRow("name") << QByteArray("Vm731-F00042") << QByteArray("Vm731-F00043") << 200;
+    QTest::newRow("thickness") << QByteArray("TH, 3.5") << QByteArray("TH, 3.4") << 200;
     QTest::newRow("start") << QByteArray("START 2025/03/07 14:05:10")
-                           << QByteArray("START 2025/03/07 14:05:11");
-    QTest::newRow("value") << QByteArray(" 0.9600, 1.9600") << QByteArray(" 0.9600, 1.9700");
-    QTest::newRow("seq") << QByteArray(" 0: 0: 1,10,") << QByteArray(" 0: 0: 1,11,");
-    QTest::newRow("time") << QByteArray(" 0: 0: 1,10,") << QByteArray(" 0: 0: 2,10,");
-    QTest::newRow("mark lost") << QByteArray(",S1,") << QByteArray(",,");
+                           << QByteArray("START 2025/03/07 14:05:11") << 200;
+    QTest::newRow("value") << QByteArray(" 0.9600, 1.9600") << QByteArray(" 0.9600, 1.9700") << 200;
+    QTest::newRow("seq") << QByteArray(" 0: 0: 1,10,") << QByteArray(" 0: 0: 1,11,") << 200;
+    QTest::newRow("time") << QByteArray(" 0: 0: 1,10,") << QByteArray(" 0: 0: 2,10,") << 200;
+    QTest::newRow("mark lost") << QByteArray(",S1,") << QByteArray(",,") << 200;
     QTest::newRow("mark added") << QByteArray(" 0: 0: 2,20,3.9,,")
-                                << QByteArray(" 0: 0: 2,20,3.9,S1,");
-    QTest::newRow("cell lost") << QByteArray("199,3.9") << QByteArray("199");
+                                << QByteArray(" 0: 0: 2,20,3.9,S1,") << 200;
+    QTest::newRow("cell lost") << QByteArray("199,3.9") << QByteArray("199") << 200;
     QTest::newRow("error flag") << QByteArray(" 0: 0: 2,20,3.9,,,")
-                                << QByteArray(" 0: 0: 2,20,3.9,,E,");
+                                << QByteArray(" 0: 0: 2,20,3.9,,E,") << 200;
     QTest::newRow("line added") << QByteArray(" 0: 0:19,199,")
-                                << QByteArray(" 0: 0:19,199,3.9,,, 1.0000\r\n 0: 0:19,199,");
+                                << QByteArray(" 0: 0:19,199,3.9,,, 1.0000\r\n 0: 0:19,199,") << 200;
+    // Far beyond the 1000 marks a graph shows.
+    QTest::newRow("mark 2400 lost")
+        << QByteArray(" 0: 4: 0,2400,3.9,S1,") << QByteArray(" 0: 4: 0,2400,3.9,,") << 3000;
+    QTest::newRow("mark 2500 added")
+        << QByteArray(" 0: 4:10,2500,3.9,,") << QByteArray(" 0: 4:10,2500,3.9,S1,") << 3000;
 }
 
 void TestFaults::alteredFileIsNotVerified()
 {
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, to);
+    QFETCH(int, samples);
     QTemporaryDir dir;
-    stageRecording(200);
+    stageRecording(samples);
+    for (int i = 0; samples > 200 && i < samples; ++i) {
+        if (i != 2500)
+            AddEvent(FreeNo, i);
+    }
     SaveDialogFileName = dir.filePath(QStringLiteral("a.csv"));
     ScriptedPrompts prompts;
     QVERIFY(Save(prompts));
@@ -285,7 +301,7 @@ void TestFaults::alteredFileIsNotVerified()
     bytes.replace(at, from.size(), to);
     QVERIFY(writeFile(SaveDialogFileName, bytes));
     QVERIFY(!SavedFileMatches(SaveDialogFileName));
-    QCOMPARE(NewInfo[0].Ex_count, 200);
+    QCOMPARE(NewInfo[0].Ex_count, samples);
 }
 
 void TestFaults::unusualValuesOpen_data()

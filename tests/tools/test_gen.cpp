@@ -146,6 +146,38 @@ private slots:
         QCOMPARE(count(0, STATUS_FILE_ERROR), 0);
     }
 
+    // Every K-th sample marked, and no other: 3000 marks where a graph shows 1000.
+    void marksOnEveryKthSample_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("every");
+        QTest::newRow("standard, every sample") << "standard" << 1;
+        QTest::newRow("standard, every 4th") << "standard" << 4;
+        QTest::newRow("two channels, every 2nd") << "two" << 2;
+    }
+
+    void marksOnEveryKthSample()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, every);
+        const int samples = 3000 * every;
+        const QString path = m_dir.filePath("every.csv");
+        QCOMPARE(run({"--samples", QString::number(samples), "--events", "0", "--event-every",
+                      QString::number(every), "--form", form, "-o", path}),
+                 0);
+        const QStringList messages = open(path);
+        const int channels = form == QLatin1String("two") ? 2 : 1;
+        QCOMPARE(messages, QStringList{marksNotShownText(2000 * channels)});
+        QList<int32_t> expected;
+        for (int i = every - 1; i < samples; i += every)
+            expected << i;
+        for (int c = 0; c < channels; ++c) {
+            QCOMPARE(DataInfo[c].Ex_count, samples);
+            QCOMPARE(events(c), EVENT_MAX);
+            QCOMPARE(EventMarks(c, SAMPLE_MAX), expected);
+        }
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -156,6 +188,7 @@ private slots:
         QTest::newRow("bad start") << QStringList{"--start", "2024-02-30 00:00:00"} << 2;
         QTest::newRow("unknown option") << QStringList{"--colour", "red"} << 2;
         QTest::newRow("missing value") << QStringList{"--samples"} << 2;
+        QTest::newRow("negative mark spacing") << QStringList{"--event-every", "-1"} << 2;
     }
 
     void usage()
