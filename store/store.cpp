@@ -28,6 +28,8 @@ namespace {
 
 HeadlessWindow headless;
 StoreWindow *current = &headless;
+// The file each slot's measurement was entered from.
+QString slotFiles[SLOT_COUNT];
 
 // The separator a locale's short format puts after its first field ("/" in "M/d/yy").
 QString separatorOf(const QString &format, const QString &fallback)
@@ -86,6 +88,7 @@ void ResetStore()
 {
     for (int s = 0; s < SLOT_COUNT; ++s) {
         DataInfo[s].Enable = false;
+        slotFiles[s].clear();
         ResetWindowInfo(s);
         WinInfo[s].LinkBase = 0;
     }
@@ -96,6 +99,11 @@ void ResetStore()
     FreeNo = 0;
     FreeNo2 = -1;
     CurDeviceType = 0;
+}
+
+QString slotFileName(int slot)
+{
+    return slot >= 0 && slot < SLOT_COUNT ? slotFiles[slot] : QString();
 }
 
 void ClearEventList(int slot)
@@ -203,6 +211,7 @@ void EntryNewData(int32_t src)
     WinInfo[w].DataNo = s;
 
     const QString &fileName = src == SOURCE_UPLOAD ? SaveDialogFileName : OpenDialogFileName;
+    slotFiles[s] = fileName;
     win.setInfoLabel(w, describeMeasurement(DataInfo[s], fileName, QLocale()));
     ++WindowCount;
 
