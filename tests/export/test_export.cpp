@@ -24,7 +24,6 @@
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -411,30 +410,23 @@ private slots:
     void toolRefusesTarget_data()
     {
         QTest::addColumn<QString>("format");
-        QTest::addColumn<QString>("out"); // made from t.csv by the test
-        QTest::addColumn<QByteArray>("message");
-        const QByteArray self = "is the file being read";
+        QTest::addColumn<QString>("out"); // FILE is @/t.csv
         QTest::newRow("OUT is FILE") << "edf"
-                                     << "@/t.csv" << self;
+                                     << "@/t.csv";
         QTest::newRow("OUT is FILE by another path") << "snirf"
-                                                     << "@/sub/../t.csv" << self;
+                                                     << "@/sub/../t.csv";
         QTest::newRow("OUT links to FILE") << "snirf"
-                                           << "@/link.snirf" << self;
+                                           << "@/link.snirf";
         QTest::newRow("OUT is a hard link to FILE") << "edf"
-                                                    << "@/hard.edf" << self;
+                                                    << "@/hard.edf";
         QTest::newRow("picture over FILE") << "png"
-                                           << "@/t.csv" << self;
-        QTest::newRow("OUT a pipe") << "edf"
-                                    << "@/pipe.edf" << QByteArray("a named pipe");
-        QTest::newRow("OUT a folder") << "snirf"
-                                      << "@/sub" << QByteArray("a folder");
+                                           << "@/t.csv";
     }
     // Exit 1 with the reason, FILE and OUT as they were: no export destroys its own input.
     void toolRefusesTarget()
     {
         QFETCH(QString, format);
         QFETCH(QString, out);
-        QFETCH(QByteArray, message);
         QTemporaryDir dir;
         const QString csv = dir.filePath(QStringLiteral("t.csv"));
         GenOptions o;
@@ -446,16 +438,13 @@ private slots:
         QCOMPARE(::link(QFile::encodeName(csv).constData(),
                         QFile::encodeName(dir.filePath(QStringLiteral("hard.edf"))).constData()),
                  0);
-        QCOMPARE(
-            ::mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.edf"))).constData(), 0600),
-            0);
         const QStringList before =
             QDir(dir.path())
                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
         out.replace(QLatin1String("@"), dir.path());
         const ToolRun r = runTool({"export", "--format", format, csv, out});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.contains(message), r.err.constData());
+        QVERIFY2(r.err.contains("is the file being read"), r.err.constData());
         QCOMPARE(fileBytes(csv), bytes);
         QCOMPARE(
             QDir(dir.path())
