@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <QSaveFile>
@@ -15,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,19 +43,6 @@ QByteArray temporaryPrefix(const QString &target)
     return '.' + stem + ".~";
 }
 
-bool isTemporaryNameOf(const QByteArray &prefix, const char *name)
-{
-    const size_t length = std::strlen(name);
-    if (length != size_t(prefix.size()) + TEMP_SALT_DIGITS ||
-        std::memcmp(name, prefix.constData(), size_t(prefix.size())) != 0)
-        return false;
-    for (const char *c = name + prefix.size(); *c; ++c) {
-        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'f')))
-            return false;
-    }
-    return true;
-}
-
 QString shown(const QString &path)
 {
     return QDir::toNativeSeparators(QDir::cleanPath(path));
@@ -68,11 +55,6 @@ QString WholeFile::temporaryName(const QString &target, quint32 salt)
     const QString name = QString::fromUtf8(temporaryPrefix(target)) +
                          QStringLiteral("%1").arg(salt, TEMP_SALT_DIGITS, 16, QLatin1Char('0'));
     return QFileInfo(target).absoluteDir().filePath(name);
-}
-
-bool WholeFile::isTemporaryName(const QString &target, const QString &name)
-{
-    return isTemporaryNameOf(temporaryPrefix(target), name.toUtf8().constData());
 }
 
 WholeFile::WholeFile(const QString &target)
@@ -95,7 +77,7 @@ bool WholeFile::fail(Failure failure, const QString &reason)
 
 QString WholeFile::errorString() const
 {
-    const QString &reason = m_reason;
+    const QString &reason = m_reason; // the system's words
     switch (m_failure) {
     case Failure::None:
         return {};
@@ -206,6 +188,20 @@ void WholeFile::cancel()
 namespace {
 
 constexpr int CREATE_TRIES = 64; // names already taken are skipped
+
+bool isTemporaryNameOf(const QByteArray &prefix, const char *name)
+{
+    const size_t length = std::strlen(name);
+    if (length != size_t(prefix.size()) + TEMP_SALT_DIGITS ||
+        std::memcmp(name, prefix.constData(), size_t(prefix.size())) != 0)
+        return false;
+    for (const char *c = name + prefix.size(); *c; ++c) {
+        if (!((*c >= '0' && *c <= '9') || (*c >= 'a' && *c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 constexpr int LINK_HOPS_MAX = 40;
 
 // The file path leads to: links followed, a relative one from its own folder. The path

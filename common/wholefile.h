@@ -75,9 +75,6 @@ public:
     // The temporary file's name beside target: short enough for the file system's name limit
     // whenever the target's own name fits it.
     static QString temporaryName(const QString &target, quint32 salt);
-    // True when name (a file name without folder) is a temporary name of target's, whatever
-    // its salt.
-    static bool isTemporaryName(const QString &target, const QString &name);
 
 private:
     bool checkTarget();
