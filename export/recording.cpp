@@ -44,6 +44,8 @@ ExportRecording recordingOfSlots(const QList<int> &slotList)
             return {};
         }
         r.channels.append({&info, SampleData[slot], EventMarks(slot, r.count)});
+        if (const QString file = slotFileName(slot); !file.isEmpty() && !r.sources.contains(file))
+            r.sources << file;
     }
     return r;
 }

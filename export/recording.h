@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 struct ExportChannel
@@ -24,6 +25,7 @@ struct ExportRecording
     QList<ExportChannel> channels; // one or two, all with the same count and interval
     int count = 0;                 // samples per channel
     int intervalMs = 0;            // Log_Rate of the first channel
+    QStringList sources;           // the files the channels were read from: never replaced
 };
 
 // The recording of one slot in use.

@@ -14,6 +14,10 @@ namespace {
 
 const QString kOverwrite = QStringLiteral("Do you want to overwrite the existing file?");
 const QString kCannotCreate = QStringLiteral("Unable to create file.");
+// %1: the system's reason.
+const QString kNotDurable =
+    QStringLiteral("The file was saved, but the system could not confirm that it is stored "
+                   "safely on disk (%1). The recording is still in the sensor.");
 constexpr int WRITE_CHUNK = 64 * 1024;
 
 bool writeAll(QIODevice &out, const char *data, qint64 size)
@@ -78,9 +82,22 @@ bool Save(Prompts &prompts)
         formatMeasurement(NewInfo[0], FreeNo,
                           [&](const char *data, qint64 size) { return file.write(data, size); }) &&
         file.commit();
-    if (!saved) {
-        file.cancel();
+    if (saved)
+        return true;
+    file.cancel();
+    switch (file.failure()) {
+    case WholeFile::Failure::FolderSync:
+        // The new file stands, but may not survive a power loss: not a save to clear the
+        // sensor on.
+        prompts.error(kNotDurable.arg(file.systemReason()));
+        break;
+    case WholeFile::Failure::NotRegular:
+    case WholeFile::Failure::Unresolved:
+        prompts.error(kCannotCreate + QLatin1Char('\n') + file.errorString());
+        break;
+    default:
         prompts.error(kCannotCreate);
+        break;
     }
-    return saved;
+    return false;
 }

@@ -279,12 +279,14 @@ bool generateFile(const GenOptions &options, QIODevice &out)
     return generateInto(options, [&](const QByteArray &b) { return out.write(b) == b.size(); });
 }
 
-bool generateFile(const GenOptions &options, const QString &path)
+bool generateFile(const GenOptions &options, const QString &path, QString *why)
 {
     WholeFile file(path);
     if (file.open() && generateInto(options, [&](const QByteArray &b) { return file.write(b); }) &&
         file.commit())
         return true;
     file.cancel();
+    if (why)
+        *why = file.errorString();
     return false;
 }

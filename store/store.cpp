@@ -32,6 +32,8 @@ namespace {
 
 HeadlessWindow headless;
 StoreWindow *current = &headless;
+// The file each slot's measurement was entered from.
+QString slotFiles[SLOT_COUNT];
 
 // The separator a locale's short format puts after its first field ("/" in "M/d/yy").
 QString separatorOf(const QString &format, const QString &fallback)
@@ -90,6 +92,7 @@ void ResetStore()
 {
     for (int s = 0; s < SLOT_COUNT; ++s) {
         DataInfo[s].Enable = false;
+        slotFiles[s].clear();
         ResetWindowInfo(s);
         WinInfo[s].LinkBase = 0;
     }
@@ -100,6 +103,11 @@ void ResetStore()
     FreeNo = 0;
     FreeNo2 = -1;
     CurDeviceType = 0;
+}
+
+QString slotFileName(int slot)
+{
+    return slot >= 0 && slot < SLOT_COUNT ? slotFiles[slot] : QString();
 }
 
 void ClearEventList(int slot)
@@ -264,6 +272,7 @@ void EntryNewData(int32_t src)
     WinInfo[w].DataNo = s;
 
     const QString &fileName = src == SOURCE_UPLOAD ? SaveDialogFileName : OpenDialogFileName;
+    slotFiles[s] = fileName;
     win.setInfoLabel(w, describeMeasurement(DataInfo[s], fileName, QLocale()));
     ++WindowCount;
 

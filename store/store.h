@@ -172,6 +172,9 @@ QString deviceName(const DATA_INFO_TYPE &info);
 bool SetFreeNo();
 // Enters NewInfo[0] and slot FreeNo into the next graph window (src: SOURCE_*).
 void EntryNewData(int32_t src);
+// The file the measurement in slot was entered from (the open dialog's or the upload's save
+// dialog's name at EntryNewData); empty for a slot never entered since ResetStore.
+QString slotFileName(int slot);
 // Recomputes Nirs_Ave of slot ch, or of every slot in use when ch is -1.
 void CalcAverageData(int32_t ch);
 // Grid step in ms for window no, 0 when no is not an open window showing a slot.

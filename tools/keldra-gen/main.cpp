@@ -164,8 +164,9 @@ int main(int argc, char *argv[])
             return 1;
         return 0;
     }
-    if (!generateFile(options, file)) {
-        std::fprintf(stderr, "keldra-gen: cannot write %s\n", qPrintable(file));
+    if (QString why; !generateFile(options, file, &why)) {
+        std::fprintf(stderr, "keldra-gen: cannot write %s: %s\n", qPrintable(file),
+                     qPrintable(why));
         return 1;
     }
     return 0;
