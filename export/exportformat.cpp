@@ -5,8 +5,11 @@
 #include "snirf.h"
 
 #include <QFileInfo>
+#include <new>
 
 namespace {
+
+const QString kOutOfMemory = QStringLiteral("There is not enough memory to export the recording.");
 
 struct Named
 {
@@ -55,15 +58,21 @@ bool isPictureFormat(ExportFormat format)
 QString writeRecording(const ExportRecording &recording, ExportFormat format, const QString &path,
                        const ExportProgress &progress)
 {
-    switch (format) {
-    case ExportFormat::Snirf:
-        return writeSnirf(recording, path, progress);
-    case ExportFormat::Edf:
-        return writeEdf(recording, path, progress);
-    case ExportFormat::Png:
-    case ExportFormat::Svg:
-    case ExportFormat::Pdf:
-        break;
+    // Memory running out is a failure of this export like any other: the whole-file write
+    // has removed its temporary file when the exception reaches here.
+    try {
+        switch (format) {
+        case ExportFormat::Snirf:
+            return writeSnirf(recording, path, progress);
+        case ExportFormat::Edf:
+            return writeEdf(recording, path, progress);
+        case ExportFormat::Png:
+        case ExportFormat::Svg:
+        case ExportFormat::Pdf:
+            break;
+        }
+    } catch (const std::bad_alloc &) {
+        return kOutOfMemory;
     }
     return QStringLiteral("%1 is a picture format, not a recording format.")
         .arg(exportFormatName(format).toUpper());

@@ -30,7 +30,8 @@ ExportRecording recordingOfSlot(int slot);
 // interval.
 ExportRecording recordingOfSlots(const QList<int> &slotList);
 
-// Why a recording cannot be exported, or an empty string when it can.
+// Why a recording cannot be exported, or an empty string when it can: no samples, no
+// sampling interval, or a sensor model whose sample lines the reader does not read (Vm732).
 QString recordingProblem(const ExportRecording &recording);
 
 // Time of sample i from the start, in seconds, from the sampling interval: the TIME column of

@@ -265,8 +265,9 @@ template <typename T> inline bool quickCell(const LINE_BUFF_TYPE &line, int cell
     return len <= SHORT_CELL_MAX && parseShortNumber(cellWord(line, cell), len, value);
 }
 
-// The ten value cells of a channel of the standard form, all short, the quick way; false when
-// the line lacks one or one needs the general reading (which then sets every value again).
+// The eleven value cells of a channel of the standard form (BATT and the ten after ERROR), all
+// short, the quick way; false when the line lacks one or one needs the general reading (which
+// then sets every value again).
 bool quickValues(const LINE_BUFF_TYPE &line, int k, SAMPLE_TYPE &s)
 {
     using namespace sample_cell;
@@ -274,6 +275,7 @@ bool quickValues(const LINE_BUFF_TYPE &line, int k, SAMPLE_TYPE &s)
         return false;
     double percent = 0;
     bool ok = quickCell(line, PERCENT + k, percent);
+    ok &= quickCell(line, BATT + k, s.Batt);
     for (int j = 0; j < AXES; ++j) {
         ok &= quickCell(line, NIRS + k + j, s.Nirs[j]);
         ok &= quickCell(line, ACC + k + j, s.Acc[j]);
@@ -309,6 +311,7 @@ void readChannel(const LINE_BUFF_TYPE &line, int c, int32_t index)
         s.Status |= STATUS_FILE_ERROR;
     if (NewInfo[0].Rev2 && quickValues(line, k, s))
         return;
+    s.Batt = valueCell(line, BATT + k);
     if (!NewInfo[0].Rev2) {
         s.Nirs[2] = valueCell(line, SHORT_NIRS + k);
         s.Nirs[3] = percentCell(line, SHORT_PERCENT + k);
