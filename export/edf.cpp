@@ -94,11 +94,11 @@ QByteArray startdateField(const DateTimeParts &start)
            (twoDigit ? twoDigits(start.year) : QByteArray("yy"));
 }
 
-// The signal's transducer field: the sensor it comes from and that sensor's fat thickness.
+// The signal's transducer field: the fat thickness at its sensor and the sensor's name.
 QByteArray transducer(const DATA_INFO_TYPE &info)
 {
-    return ascii(deviceName(info), false) + " fat thickness " +
-           QByteArray::number(info.Log_FatThick, 'f', 1) + " mm";
+    return "fat thickness " + QByteArray::number(info.Log_FatThick, 'f', 1) + " mm " +
+           ascii(deviceName(info), false);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 // bits over a series' own range leave a step of range / 65535, below the sensor's resolution
 // for the ranges a recording spans (a 10 mM span gives 0.00015 mM; the file keeps 0.0001 mM).
 //
-// Each signal's transducer field names its sensor and that sensor's fat thickness. The start
+// Each signal's transducer field gives its sensor's fat thickness and name. The start
 // date follows EDF+'s two-digit years (1985-2084); for other years the startdate field holds
 // "yy" and the recording field's "Startdate dd-MMM-yyyy" the date.
 //

@@ -14,7 +14,8 @@
 namespace {
 
 constexpr hsize_t ROWS_PER_BLOCK = 1 << 16;
-constexpr size_t CORE_INCREMENT = 16 << 20;
+const QString kOutOfMemory = QStringLiteral("There is not enough memory to export the recording.");
+constexpr size_t CORE_INCREMENT = 4 << 20; // the buffer's growth step: at most this much slack
 
 // An HDF5 identifier closed by its own close function.
 class Handle
@@ -449,7 +450,8 @@ struct ImageBuffer
 {
     void *data = nullptr;
     size_t size = 0;
-    bool closed = false; // the driver gave the buffer up: data holds the finished file
+    bool closed = false;      // the driver gave the buffer up: data holds the finished file
+    bool outOfMemory = false; // the buffer could not grow: every failure after is this one
     ~ImageBuffer() { std::free(data); }
 
     static void *allocate(size_t size, H5FD_file_image_op_t, void *udata)
@@ -458,6 +460,7 @@ struct ImageBuffer
         std::free(b->data);
         b->data = std::malloc(size);
         b->size = b->data ? size : 0;
+        b->outOfMemory |= b->data == nullptr && size > 0;
         return b->data;
     }
     static void *copy(void *dest, const void *src, size_t size, H5FD_file_image_op_t, void *)
@@ -471,6 +474,8 @@ struct ImageBuffer
         if (grown || size == 0) {
             b->data = grown;
             b->size = size;
+        } else {
+            b->outOfMemory = true;
         }
         return grown;
     }
@@ -491,6 +496,37 @@ struct ImageBuffer
     static void *sameData(void *udata) { return udata; }
     static herr_t keepData(void *) { return 0; }
 };
+
+// The file's length as its superblock gives it (the end-of-file address, 8-byte addresses as
+// the library writes by default), or 0 when the image does not say. The core driver's buffer
+// grows in whole steps; what lies beyond that address belongs to no file.
+uint64_t superblockLength(const unsigned char *image, size_t size)
+{
+    constexpr unsigned char SIGNATURE[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
+    if (size < 64 || std::memcmp(image, SIGNATURE, sizeof SIGNATURE) != 0)
+        return 0;
+    size_t at = 0;
+    switch (image[8]) { // superblock version
+    case 0:
+        at = 40;
+        break;
+    case 1:
+        at = 44;
+        break;
+    case 2:
+    case 3:
+        at = 28;
+        break;
+    default:
+        return 0;
+    }
+    if (image[8] <= 1 ? image[13] != 8 : image[9] != 8) // size of offsets
+        return 0;
+    uint64_t length = 0;
+    for (int i = 7; i >= 0; --i)
+        length = length << 8 | image[at + size_t(i)];
+    return length;
+}
 
 } // namespace
 
@@ -524,14 +560,21 @@ bool buildSnirfImage(const ExportRecording &recording, SnirfImage &image, QStrin
         if (!file.valid())
             return failed(QStringLiteral("The SNIRF file could not be set up."));
         if (!writer.write(file.id()))
-            return failed(writer.failure());
+            return failed(buffer->outOfMemory ? kOutOfMemory : writer.failure());
         if (!file.release())
-            return failed(QStringLiteral("The SNIRF file could not be completed."));
+            return failed(buffer->outOfMemory
+                              ? kOutOfMemory
+                              : QStringLiteral("The SNIRF file could not be completed."));
     }
     if (!access.release() || !buffer->closed || buffer->size == 0)
+        return failed(buffer->outOfMemory ? kOutOfMemory
+                                          : QStringLiteral("The SNIRF file could not be completed."));
+    const uint64_t length =
+        superblockLength(static_cast<const unsigned char *>(buffer->data), buffer->size);
+    if (length == 0 || length > buffer->size)
         return failed(QStringLiteral("The SNIRF file could not be completed."));
     image.m_data = static_cast<char *>(buffer->data);
-    image.m_size = buffer->size;
+    image.m_size = size_t(length);
     buffer->data = nullptr;
     return true;
 }
