@@ -146,6 +146,10 @@ QString writeEdf(const ExportRecording &recording, const QString &path,
             double hi = -lo;
             for (int i = 0; i < r.count; ++i) {
                 const double v = seriesValue(r.channels[c].samples[i], s.series);
+                if (std::isnan(v)) { // no EDF value stands for it: refused as an infinity is
+                    lo = v;
+                    break;
+                }
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
             }

@@ -211,11 +211,17 @@ inline bool readText(hid_t file, const char *path, QString &text)
     return true;
 }
 
-inline bool sameNumber(double got, double want)
+// got against want, a single-precision value times scale: within the float's own spacing (the
+// file carries the value's shortest decimal form, which can differ from it by up to half that,
+// a large part of a subnormal value) or a millionth.
+inline bool sameNumber(double got, double want, float stored = 0, double scale = 0)
 {
     if (std::isnan(want))
         return std::isnan(got);
-    return got == want || std::fabs(got - want) <= 1e-6 * std::fabs(want);
+    const float a = std::fabs(stored);
+    const double spacing =
+        double(std::nextafter(a, std::numeric_limits<float>::infinity()) - a) * std::fabs(scale);
+    return got == want || std::fabs(got - want) <= std::max(1e-6 * std::fabs(want), spacing);
 }
 
 // Checks a SNIRF file's bytes against the recording it was made from.
@@ -267,9 +273,11 @@ inline QString checkSnirf(const QByteArray &image, const ExportRecording &r)
             for (hsize_t k = 0; k < cols; ++k) {
                 const Series s = block.series[qsizetype(k) % block.series.size()];
                 const SAMPLE_TYPE &sample = r.channels[int(k) / int(block.series.size())].samples[i];
+                const bool percent = s == Series::StO2;
                 const double want =
-                    s == Series::StO2 ? double(sample.Nirs[3]) * 100 : seriesValue(sample, s) / 1000;
-                if (!sameNumber(v[size_t(i) * cols + k], want))
+                    percent ? double(sample.Nirs[3]) * 100 : seriesValue(sample, s) / 1000;
+                const float stored = percent ? sample.Nirs[3] : float(seriesValue(sample, s));
+                if (!sameNumber(v[size_t(i) * cols + k], want, stored, percent ? 100 : 0.001))
                     return QStringLiteral("%1[%2][%3]: %4 for %5")
                         .arg(QLatin1String(block.path))
                         .arg(i)

@@ -494,6 +494,26 @@ private slots:
         }
     }
 
+    // A value EDF+ cannot carry (not a number, an infinity) refuses the export with the
+    // series named, and leaves no file.
+    void edfRefusesValuesItCannotCarry_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN();
+        QTest::newRow("infinity") << std::numeric_limits<float>::infinity();
+    }
+    void edfRefusesValuesItCannotCarry()
+    {
+        QFETCH(float, value);
+        fillSlot(1000, {0, 1000, 2000}, {1, value, 3}, {0, 0, 0});
+        DataInfo[0].DeviceType = DEVICE_VM731;
+        const QString out = path(QStringLiteral("nan.edf"));
+        QFile::remove(out);
+        QCOMPARE(writeEdf(recordingOfSlot(0), out),
+                 QStringLiteral("The series OXHb cannot be written to EDF (value out of range)."));
+        QVERIFY(!QFile::exists(out));
+    }
+
     // EDF+ start dates: two-digit years for 1985-2084, "yy" and the recording field's date
     // for any other year.
     void edfStartDateYears_data()

@@ -5,7 +5,8 @@
 // recording; bit 3: values as raw float bits, else small decimals), the interval (2 bytes),
 // the start (6 bytes), per channel a fat thickness (8 bytes, a raw double) and a name (a length
 // byte, then the bytes), a mark count and the marks (2 bytes each), then the samples: per
-// sample and channel a status word (2 bytes) and eleven values (Batt, Nirs, Acc, Gyr).
+// sample and channel a status word (2 bytes) and eleven values (Batt, Nirs, Acc, Gyr; 4 bytes
+// each as raw bits, else 2 bytes: thousandths).
 #include "../export/exportchecks.h"
 #include "checks.h"
 #include "edf.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int SAMPLES_MAX = 3000;
+constexpr int SAMPLES_MAX = 500;
 constexpr int VALUES = 11;
 constexpr int NAME_BYTES_MAX = 48;
 
@@ -124,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const uint16_t v = in.u16();
         AddEvent(v & 0x8000 && channels == 2 ? 1 : 0, v & 0x7FFF);
     }
-    const size_t perSample = size_t(channels) * (2 + 4 * VALUES);
+    const size_t perSample = size_t(channels) * (2 + (rawBits ? 4 : 2) * VALUES);
     const int count = int(std::min<size_t>(in.left() / perSample, SAMPLES_MAX));
     if (count == 0)
         return 0;
