@@ -284,8 +284,7 @@ bool SnirfWriter::metaData(hid_t nirs)
                    !number(tags.id(), "FatThickness2", second->info->Log_FatThick)))
         return false;
     return string(tags.id(), "SubjectID", serials.join(QLatin1Char(','))) &&
-           string(tags.id(), "SensorName", name) &&
-           string(tags.id(), "MeasurementDate", date) &&
+           string(tags.id(), "SensorName", name) && string(tags.id(), "MeasurementDate", date) &&
            string(tags.id(), "MeasurementTime", clock) &&
            string(tags.id(), "LengthUnit", QStringLiteral("mm")) &&
            string(tags.id(), "TimeUnit", QStringLiteral("s")) &&
@@ -546,10 +545,9 @@ bool buildSnirfImage(const ExportRecording &recording, SnirfImage &image, QStrin
     // image written as a whole file: a failing disk fails the save, never the library's own
     // close.
     auto buffer = std::make_unique<ImageBuffer>();
-    H5FD_file_image_callbacks_t callbacks{&ImageBuffer::allocate,  &ImageBuffer::copy,
-                                          &ImageBuffer::resize,    &ImageBuffer::release,
-                                          &ImageBuffer::sameData,  &ImageBuffer::keepData,
-                                          buffer.get()};
+    H5FD_file_image_callbacks_t callbacks{
+        &ImageBuffer::allocate, &ImageBuffer::copy,     &ImageBuffer::resize, &ImageBuffer::release,
+        &ImageBuffer::sameData, &ImageBuffer::keepData, buffer.get()};
     Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
     if (!access.valid() || H5Pset_fapl_core(access.id(), CORE_INCREMENT, 0) < 0 ||
         H5Pset_file_image_callbacks(access.id(), &callbacks) < 0)
@@ -567,8 +565,9 @@ bool buildSnirfImage(const ExportRecording &recording, SnirfImage &image, QStrin
                               : QStringLiteral("The SNIRF file could not be completed."));
     }
     if (!access.release() || !buffer->closed || buffer->size == 0)
-        return failed(buffer->outOfMemory ? kOutOfMemory
-                                          : QStringLiteral("The SNIRF file could not be completed."));
+        return failed(buffer->outOfMemory
+                          ? kOutOfMemory
+                          : QStringLiteral("The SNIRF file could not be completed."));
     const uint64_t length =
         superblockLength(static_cast<const unsigned char *>(buffer->data), buffer->size);
     if (length == 0 || length > buffer->size)

@@ -82,8 +82,8 @@ InputCheck openInputFile(QFile &file, const QString &path)
 #else
     // The name may have changed its file since the stat: O_NONBLOCK keeps a pipe from waiting
     // for a writer, and the type of what was opened decides.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return ofErrno(errno);
     struct stat st;
@@ -103,5 +103,6 @@ InputCheck openInputFile(QFile &file, const QString &path)
 
 QString inputProblemText(const QString &path, const InputCheck &check)
 {
-    return QStringLiteral("Unable to open %1: %2.").arg(QDir::toNativeSeparators(path), check.cause);
+    return QStringLiteral("Unable to open %1: %2.")
+        .arg(QDir::toNativeSeparators(path), check.cause);
 }

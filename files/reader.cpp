@@ -292,8 +292,8 @@ bool SavedFileMatches(const QString &fileName)
         } catch (const std::bad_alloc &) { // not read back: not confirmed
             stop = FileLoad::Stop::ReadError;
         }
-        const bool whole = stop == FileLoad::Stop::EndOfFile ||
-                           (stop == FileLoad::Stop::Full && !load.leftOut());
+        const bool whole =
+            stop == FileLoad::Stop::EndOfFile || (stop == FileLoad::Stop::Full && !load.leftOut());
         same = whole && !load.mismatch() && NewInfo[0].Ex_count == written.Ex_count &&
                sameHeader(NewInfo[0], written) &&
                sameMarks(EventList[FreeNo], marks, written.Ex_count);

@@ -68,11 +68,10 @@ inline QString checkEdf(const QByteArray &b, const ExportRecording &r)
         return QStringLiteral("startdate %1").arg(fieldText(b, 168, 8));
     static const char *const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    const QString startdate =
-        QStringLiteral("Startdate %1-%2-%3 ")
-            .arg(start.day, 2, 10, QLatin1Char('0'))
-            .arg(QLatin1String(months[std::clamp(start.month, 1, 12) - 1]))
-            .arg(start.year, 4, 10, QLatin1Char('0'));
+    const QString startdate = QStringLiteral("Startdate %1-%2-%3 ")
+                                  .arg(start.day, 2, 10, QLatin1Char('0'))
+                                  .arg(QLatin1String(months[std::clamp(start.month, 1, 12) - 1]))
+                                  .arg(start.year, 4, 10, QLatin1Char('0'));
     if (!QString::fromLatin1(b.mid(88, 80)).startsWith(startdate))
         return QStringLiteral("recording field %1").arg(fieldText(b, 88, 80));
     auto signalField = [&](int offset, int width, int i) {
@@ -97,10 +96,11 @@ inline QString checkEdf(const QByteArray &b, const ExportRecording &r)
             signalField(96, 8, i) != QLatin1String(series[i].unit))
             return QStringLiteral("label or unit of signal %1").arg(i);
         const DATA_INFO_TYPE &info = *r.channels[channelOf[i]].info;
-        const QString fat = QStringLiteral("fat thickness %1 mm ")
-                                .arg(QString::fromLatin1(QByteArray::number(info.Log_FatThick, 'f', 1)))
-                                .left(80)
-                                .trimmed();
+        const QString fat =
+            QStringLiteral("fat thickness %1 mm ")
+                .arg(QString::fromLatin1(QByteArray::number(info.Log_FatThick, 'f', 1)))
+                .left(80)
+                .trimmed();
         if (!signalField(16, 80, i).startsWith(fat))
             return QStringLiteral("transducer of signal %1: %2").arg(i).arg(signalField(16, 80, i));
     }
@@ -125,8 +125,8 @@ inline QString checkEdf(const QByteArray &b, const ExportRecording &r)
             for (int k = 0; k < per; ++k) {
                 const auto d = int16_t(uint8_t(p[2 * k]) | uint8_t(p[2 * k + 1]) << 8);
                 const double got = (d + 32768) * step + pmin[i];
-                const double want = seriesValue(
-                    r.channels[channelOf[i]].samples[rec * per + k], series[i].series);
+                const double want =
+                    seriesValue(r.channels[channelOf[i]].samples[rec * per + k], series[i].series);
                 // Within one step, or clamped to the range written.
                 const double clamped = std::clamp(want, pmin[i], pmax[i]);
                 if (!(std::fabs(got - clamped) <= step * 0.5001 + 1e-9 * (pmax[i] - pmin[i])))
@@ -141,7 +141,8 @@ inline QString checkEdf(const QByteArray &b, const ExportRecording &r)
         const QByteArray keeping = '+' + QByteArray::number(double(rec) * duration, 'g', 12);
         if (!notes.startsWith(keeping + "\x14\x14"))
             return QStringLiteral("record %1 starts with no time-keeping annotation").arg(rec);
-        events += int(notes.count("\x14" "Event"));
+        events += int(notes.count("\x14"
+                                  "Event"));
     }
     int marks = 0;
     for (const ExportChannel &c : r.channels)
@@ -200,8 +201,7 @@ inline bool readText(hid_t file, const char *path, QString &text)
         return false;
     H5Id set(H5Dopen2(file, path, H5P_DEFAULT), H5Dclose);
     H5Id type(H5Tcopy(H5T_C_S1), H5Tclose);
-    if (!set.valid() || H5Tset_size(type, H5T_VARIABLE) < 0 ||
-        H5Tset_cset(type, H5T_CSET_UTF8) < 0)
+    if (!set.valid() || H5Tset_size(type, H5T_VARIABLE) < 0 || H5Tset_cset(type, H5T_CSET_UTF8) < 0)
         return false;
     char *data = nullptr;
     if (H5Dread(set, type, H5S_ALL, H5S_ALL, H5P_DEFAULT, &data) < 0)
@@ -230,8 +230,7 @@ inline QString checkSnirf(const QByteArray &image, const ExportRecording &r)
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     H5Id access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
     if (!access.valid() || H5Pset_fapl_core(access, 1 << 20, 0) < 0 ||
-        H5Pset_file_image(access, const_cast<char *>(image.constData()), size_t(image.size())) <
-            0)
+        H5Pset_file_image(access, const_cast<char *>(image.constData()), size_t(image.size())) < 0)
         return QStringLiteral("cannot set up the reading");
     H5Id file(H5Fopen("check.snirf", H5F_ACC_RDONLY, access), H5Fclose);
     if (!file.valid())
@@ -272,7 +271,8 @@ inline QString checkSnirf(const QByteArray &image, const ExportRecording &r)
         for (int i = 0; i < r.count; ++i) {
             for (hsize_t k = 0; k < cols; ++k) {
                 const Series s = block.series[qsizetype(k) % block.series.size()];
-                const SAMPLE_TYPE &sample = r.channels[int(k) / int(block.series.size())].samples[i];
+                const SAMPLE_TYPE &sample =
+                    r.channels[int(k) / int(block.series.size())].samples[i];
                 const bool percent = s == Series::StO2;
                 const double want =
                     percent ? double(sample.Nirs[3]) * 100 : seriesValue(sample, s) / 1000;
@@ -303,8 +303,13 @@ inline QString checkSnirf(const QByteArray &image, const ExportRecording &r)
                 return QStringLiteral("%1 values").arg(name);
             for (int i = 0; i < r.count; ++i) {
                 const auto want = float(seriesValue(r.channels[c].samples[i], s.series));
-                if (!(float(v[size_t(i)]) == want || (std::isnan(want) && std::isnan(v[size_t(i)]))))
-                    return QStringLiteral("%1[%2]: %3 for %4").arg(name).arg(i).arg(v[size_t(i)]).arg(want);
+                if (!(float(v[size_t(i)]) == want ||
+                      (std::isnan(want) && std::isnan(v[size_t(i)]))))
+                    return QStringLiteral("%1[%2]: %3 for %4")
+                        .arg(name)
+                        .arg(i)
+                        .arg(v[size_t(i)])
+                        .arg(want);
             }
         }
     }

@@ -186,7 +186,8 @@ QList<float> snirfAux(const QByteArray &image, const QString &name)
     std::vector<double> values;
     for (int k = 1; readText(file, "/nirs/aux" + QByteArray::number(k) + "/name", text); ++k) {
         if (text == name &&
-            readNumbers(file, "/nirs/aux" + QByteArray::number(k) + "/dataTimeSeries", dims, values))
+            readNumbers(file, "/nirs/aux" + QByteArray::number(k) + "/dataTimeSeries", dims,
+                        values))
             return QList<float>(values.begin(), values.end());
     }
     return {};
@@ -400,9 +401,8 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("message");
         QTest::newRow("exactly full") << QByteArray() << 0 << QByteArray();
-        QTest::newRow("one sample more")
-            << QByteArray("9:59:59,21,3.9,,,1,1,1,50,0,0,0,0,0,0\r\n") << 3
-            << QByteArray("has the first 720000 only");
+        QTest::newRow("one sample more") << QByteArray("9:59:59,21,3.9,,,1,1,1,50,0,0,0,0,0,0\r\n")
+                                         << 3 << QByteArray("has the first 720000 only");
     }
     void cutFileExitStatus()
     {
@@ -541,7 +541,8 @@ private slots:
         const QByteArray b = fileBytes(out);
         QCOMPARE(b.mid(168, 8), startdate);
         QCOMPARE(b.mid(176, 8), QByteArray("08.09.10"));
-        QVERIFY2(b.mid(88, 80).startsWith("Startdate " + recording + ' '), b.mid(88, 80).constData());
+        QVERIFY2(b.mid(88, 80).startsWith("Startdate " + recording + ' '),
+                 b.mid(88, 80).constData());
     }
 
     // A Vm732 recording (its sample lines are not read) is refused in the viewer too, before
@@ -587,7 +588,8 @@ private slots:
             if (runToolLimited({"--help"}, mb, &status).exitCode != 0 ||
                 status != QProcess::NormalExit)
                 continue; // too little to start at all
-            const ToolRun r = runToolLimited({"export", "--format", "snirf", csv, out}, mb, &status);
+            const ToolRun r =
+                runToolLimited({"export", "--format", "snirf", csv, out}, mb, &status);
             QVERIFY2(status == QProcess::NormalExit && (r.exitCode == 0 || r.exitCode == 1),
                      qPrintable(QStringLiteral("%1 MB: exit %2 %3")
                                     .arg(mb)

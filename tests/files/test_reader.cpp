@@ -352,8 +352,7 @@ private slots:
         const QByteArray exact = paddedLine(1, 1, 1, LINE_BYTES_MAX) + "\r\n";
         QCOMPARE(f.openBytes(standardHeader(1000, "Vm731-\x93\xFA"
                                                   "7") +
-                             sampleLine(0, 0) + exact +
-                             sampleLine(2, 2, 2, "", "\x93\xFA")),
+                             sampleLine(0, 0) + exact + sampleLine(2, 2, 2, "", "\x93\xFA")),
                  QStringList());
         QCOMPARE(DataInfo[0].Ex_count, 3);
         QCOMPARE(SampleData[0][2].Status, uint16_t(0));
@@ -636,7 +635,8 @@ private slots:
         const QByteArray full = fullByFillingIn();
         QTest::newRow("full at the file's end") << full << QStringList();
         QTest::newRow("full, then an empty line") << full + "\r\nignored\r\n" << QStringList();
-        QTest::newRow("full, then a line") << full + sampleLine(35999, 21, 4) << QStringList{kNoRoom};
+        QTest::newRow("full, then a line")
+            << full + sampleLine(35999, 21, 4) << QStringList{kNoRoom};
         QTest::newRow("full, then an unreadable line") << full + "x,y\r\n" << QStringList{kNoRoom};
         QByteArray byRepeat = full.left(full.lastIndexOf(sampleLine(35999, 20, 3)));
         QTest::newRow("full by a repeat at the end") << byRepeat + "x,y\r\n" << QStringList();
@@ -663,22 +663,22 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<float>("batt");
         QTest::newRow("standard") << standardHeader() + sampleLine(0, 0) << 0 << 0 << 3.9f;
-        QTest::newRow("long cell")
-            << standardHeader() + paddedLine(0, 0, 0.5, 200) + "\r\n" << 0 << 0 << 3.9f;
+        QTest::newRow("long cell") << standardHeader() + paddedLine(0, 0, 0.5, 200) + "\r\n"
+                                   << 0 << 0 << 3.9f;
         QByteArray precise = sampleLine(0, 0);
         precise.replace(",3.9,", ",4.123456789,");
         QTest::newRow("many digits") << standardHeader() + precise << 0 << 0 << 4.123456789f;
         QByteArray empty = sampleLine(0, 0);
         empty.replace(",3.9,", ",,");
         QTest::newRow("empty") << standardHeader() + empty << 0 << 0 << 0.0f;
-        QTest::newRow("short form") << shortHeader() + "0:0:0,0,3.7,,, 0.0200, 70.00\r\n" << 0
-                                    << 0 << 3.7f;
+        QTest::newRow("short form") << shortHeader() + "0:0:0,0,3.7,,, 0.0200, 70.00\r\n"
+                                    << 0 << 0 << 3.7f;
         QTest::newRow("second channel")
             << twoChannelHeader() + sampleLine(0, 0, 1).chopped(2) + secondChannelCells(20) + "\r\n"
             << 1 << 0 << 3.8f;
         QTest::newRow("filled in: the sample before")
-            << standardHeader() + sampleLine(0, 0) + sampleLine(2, 1).replace(",3.9,", ",3.6,")
-            << 0 << 1 << 3.9f;
+            << standardHeader() + sampleLine(0, 0) + sampleLine(2, 1).replace(",3.9,", ",3.6,") << 0
+            << 1 << 3.9f;
     }
 
     void batteryIsRead()
@@ -732,8 +732,9 @@ private slots:
             OpenMeasurementFile(f.prompts);
         }
         const QStringList expected =
-            cause.isEmpty() ? QStringList()
-                            : QStringList{QStringLiteral("Unable to open %1: %2.").arg(path, cause)};
+            cause.isEmpty()
+                ? QStringList()
+                : QStringList{QStringLiteral("Unable to open %1: %2.").arg(path, cause)};
         QCOMPARE(f.prompts.messages(), expected);
         QCOMPARE(WindowCount, 0);
         QVERIFY(!f.prompts.busy);

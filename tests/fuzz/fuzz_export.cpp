@@ -85,8 +85,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     QLocale::setDefault(QLocale::c());
     // A file system in memory where there is one: the whole-file write syncs every file.
-    const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm")
-                                                                   : QDir::tempPath();
+    const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
     workDir = new QTemporaryDir(base + QStringLiteral("/fuzz-export-XXXXXX"));
     FUZZ_CHECK(workDir->isValid());
     edfPath = workDir->filePath(QStringLiteral("out.edf"));
@@ -101,8 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool rawBits = flags & 8;
     ResetStore();
     const int rate = 1 + in.u16() % 5000;
-    const DateTimeParts start{1 + in.u16() % 9999, 1 + in.byte() % 12, 1 + in.byte() % 28,
-                              in.byte() % 24,      in.byte() % 60,     in.byte() % 60,
+    const DateTimeParts start{1 + in.u16() % 9999,
+                              1 + in.byte() % 12,
+                              1 + in.byte() % 28,
+                              in.byte() % 24,
+                              in.byte() % 60,
+                              in.byte() % 60,
                               0};
     for (int c = 0; c < channels; ++c) {
         DATA_INFO_TYPE &info = DataInfo[c];

@@ -6,13 +6,13 @@
 #include "scriptedprompts.h"
 #include "store.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QDir>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -260,8 +260,8 @@ private slots:
         QTest::addColumn<QByteArray>("after");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("last");
-        QTest::newRow("exactly full") << QByteArray() << 0
-                                      << QByteArray("{\"WindowCount\":1,\"CurDeviceType\":1}");
+        QTest::newRow("exactly full")
+            << QByteArray() << 0 << QByteArray("{\"WindowCount\":1,\"CurDeviceType\":1}");
         QTest::newRow("one sample more")
             << QByteArray("9:59:59,21,3.9,,,1,1,1,50,0,0,0,0,0,0\r\n") << 3
             << QByteArray("{\"WindowCount\":1,\"CurDeviceType\":1,\"cut\":true}");
@@ -298,7 +298,8 @@ private slots:
                 return QStringList{sub, file};
             };
             QTest::addRow("%s a pipe", sub)
-                << args("@/pipe.csv") << QByteArray("cannot read @/pipe.csv: it is a named pipe (FIFO)");
+                << args("@/pipe.csv")
+                << QByteArray("cannot read @/pipe.csv: it is a named pipe (FIFO)");
             QTest::addRow("%s a folder", sub)
                 << args("@/folder.csv") << QByteArray("cannot read @/folder.csv: it is a folder");
             QTest::addRow("%s a device", sub)

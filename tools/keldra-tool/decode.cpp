@@ -2,6 +2,7 @@
 // the named sensor; prints the progress texts, messages, the save and the entered recording.
 #include "headlessconnectview.h"
 #include "headlesswindow.h"
+#include "inputfile.h"
 #include "jsonout.h"
 #include "linksession.h"
 #include "packetdecoder.h"
@@ -9,7 +10,6 @@
 #include "simulatedcentral.h"
 #include "store.h"
 #include "tool.h"
-#include "inputfile.h"
 #include "writer.h"
 
 #include <QFile>

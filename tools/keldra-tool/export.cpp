@@ -103,9 +103,10 @@ int runExport(const QStringList &args)
     if (const QString why = writeRecording(recording, format, out); !why.isEmpty())
         return failure(QStringLiteral("cannot write %1: %2").arg(files[1], why));
     if (format == ExportFormat::Snirf && !recording.channels[0].info->Rev2)
-        std::fprintf(stderr, "keldra-tool: note: %s has no OXHb/DXHb (a short-form file), so "
-                             "%s holds HbT and StO2 only; MNE-Python reads SNIRF files with "
-                             "HbO/HbR blocks only, and every EDF+ export (--format edf)\n",
+        std::fprintf(stderr,
+                     "keldra-tool: note: %s has no OXHb/DXHb (a short-form file), so "
+                     "%s holds HbT and StO2 only; MNE-Python reads SNIRF files with "
+                     "HbO/HbR blocks only, and every EDF+ export (--format edf)\n",
                      qPrintable(files[0]), qPrintable(files[1]));
     if (cut) {
         std::fprintf(stderr,

@@ -109,9 +109,8 @@ int runRead(const QStringList &args)
     OpenMeasurementFile(prompts);
     // With a measurement entered, "Unable to open anymore." means samples were left out.
     const bool cut = WindowCount > inUse && prompts.messages().contains(kNoRoom);
-    printLine("{\"WindowCount\":" + QByteArray::number(WindowCount) +
-              ",\"CurDeviceType\":" + QByteArray::number(CurDeviceType) +
-              (cut ? ",\"cut\":true}" : "}"));
+    printLine("{\"WindowCount\":" + QByteArray::number(WindowCount) + ",\"CurDeviceType\":" +
+              QByteArray::number(CurDeviceType) + (cut ? ",\"cut\":true}" : "}"));
     setStoreWindow(nullptr);
     return cut ? EXIT_CUT : 0;
 }
