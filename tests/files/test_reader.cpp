@@ -676,6 +676,10 @@ private slots:
         QTest::newRow("second channel")
             << twoChannelHeader() + sampleLine(0, 0, 1).chopped(2) + secondChannelCells(20) + "\r\n"
             << 1 << 0 << 3.8f;
+        const QByteArray changing = standardHeader() + sampleLine(0, 0) +
+                                    sampleLine(1, 1).replace(",3.9,", ",4.0,") + sampleLine(2, 2);
+        QTest::newRow("changed from the line before") << changing << 0 << 1 << 4.0f;
+        QTest::newRow("changed back") << changing << 0 << 2 << 3.9f;
         QTest::newRow("filled in: the sample before")
             << standardHeader() + sampleLine(0, 0) + sampleLine(2, 1).replace(",3.9,", ",3.6,") << 0
             << 1 << 3.9f;
