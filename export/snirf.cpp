@@ -17,6 +17,22 @@ constexpr hsize_t ROWS_PER_BLOCK = 1 << 16;
 const QString kOutOfMemory = QStringLiteral("There is not enough memory to export the recording.");
 constexpr size_t CORE_INCREMENT = 4 << 20; // the buffer's growth step: at most this much slack
 
+// Whether the library's last failure (its error stack, which the next call clears) was
+// memory running out.
+herr_t noteResourceError(unsigned, const H5E_error2_t *error, void *found)
+{
+    if (error->maj_num == H5E_RESOURCE || error->min_num == H5E_CANTALLOC ||
+        error->min_num == H5E_NOSPACE)
+        *static_cast<bool *>(found) = true;
+    return 0;
+}
+bool libraryOutOfMemory()
+{
+    bool found = false;
+    H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, noteResourceError, &found);
+    return found;
+}
+
 // An HDF5 identifier closed by its own close function.
 class Handle
 {
@@ -90,8 +106,10 @@ private:
     bool fail(const char *what)
     {
         if (m_failure.isEmpty())
-            m_failure = QStringLiteral("The SNIRF file could not be written (%1).")
-                            .arg(QLatin1String(what));
+            m_failure = libraryOutOfMemory()
+                            ? kOutOfMemory
+                            : QStringLiteral("The SNIRF file could not be written (%1).")
+                                  .arg(QLatin1String(what));
         return false;
     }
     bool string(hid_t loc, const char *name, const QString &text);
@@ -551,12 +569,15 @@ bool buildSnirfImage(const ExportRecording &recording, SnirfImage &image, QStrin
     Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
     if (!access.valid() || H5Pset_fapl_core(access.id(), CORE_INCREMENT, 0) < 0 ||
         H5Pset_file_image_callbacks(access.id(), &callbacks) < 0)
-        return failed(QStringLiteral("The SNIRF file could not be set up."));
+        return failed(libraryOutOfMemory() ? kOutOfMemory
+                                           : QStringLiteral("The SNIRF file could not be set up."));
     SnirfWriter writer(recording, progress);
     {
         Handle file(H5Fcreate("export.snirf", H5F_ACC_TRUNC, H5P_DEFAULT, access.id()), H5Fclose);
         if (!file.valid())
-            return failed(QStringLiteral("The SNIRF file could not be set up."));
+            return failed(libraryOutOfMemory()
+                              ? kOutOfMemory
+                              : QStringLiteral("The SNIRF file could not be set up."));
         if (!writer.write(file.id()))
             return failed(buffer->outOfMemory ? kOutOfMemory : writer.failure());
         if (!file.release())
