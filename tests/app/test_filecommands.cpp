@@ -142,14 +142,17 @@ private slots:
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(pipe), QUrl::fromLocalFile(folder),
                       QUrl::fromLocalFile(missing), QUrl::fromLocalFile(good)});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(form, &enter);
         QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(form, &drop);
-        QTRY_COMPARE(WindowCount, 1);
-        QCOMPARE(
+        QTRY_COMPARE(
             f.prompts.messages(),
             QStringList({QStringLiteral("Unable to open %1: it is a named pipe (FIFO).").arg(pipe),
                          QStringLiteral("Unable to open %1: it is a folder.").arg(folder),
                          QStringLiteral("Unable to open %1: no such file.").arg(missing)}));
+        QCOMPARE(WindowCount, 1);
         QVERIFY(form->Graph1InfoLabel->text().startsWith(QLatin1String("good.csv")));
     }
 
