@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString kOutOfMemory = QStringLiteral("There is not enough memory to export the recording.");
-
 struct Named
 {
     ExportFormat format;
@@ -72,7 +70,7 @@ QString writeRecording(const ExportRecording &recording, ExportFormat format, co
             break;
         }
     } catch (const std::bad_alloc &) {
-        return kOutOfMemory;
+        return exportOutOfMemory();
     }
     return QStringLiteral("%1 is a picture format, not a recording format.")
         .arg(exportFormatName(format).toUpper());

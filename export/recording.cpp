@@ -65,6 +65,11 @@ ExportRecording recordingOfSlot(int slot)
     return recordingOfSlots({slot});
 }
 
+QString exportOutOfMemory()
+{
+    return QStringLiteral("There is not enough memory to export the recording.");
+}
+
 QString recordingProblem(const ExportRecording &r)
 {
     if (r.channels.isEmpty() || r.count <= 0)

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr hsize_t ROWS_PER_BLOCK = 1 << 16;
-const QString kOutOfMemory = QStringLiteral("There is not enough memory to export the recording.");
+const QString kOutOfMemory = exportOutOfMemory();
 constexpr size_t CORE_INCREMENT = 4 << 20; // the buffer's growth step: at most this much slack
 
 // Whether the library's last failure (its error stack, which the next call clears) was
