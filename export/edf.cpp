@@ -84,6 +84,23 @@ QByteArray twoDigits(int v)
     return QByteArray::number(v % 100).rightJustified(2, '0');
 }
 
+// EDF+ takes two-digit years with 1985 as the clipping date, so 1985-2084 only; for any other
+// year the startdate field holds "yy" and only the recording field's Startdate gives the date.
+constexpr int TWO_DIGIT_YEAR_FIRST = 1985, TWO_DIGIT_YEAR_LAST = 2084;
+QByteArray startdateField(const DateTimeParts &start)
+{
+    const bool twoDigit = start.year >= TWO_DIGIT_YEAR_FIRST && start.year <= TWO_DIGIT_YEAR_LAST;
+    return twoDigits(start.day) + '.' + twoDigits(start.month) + '.' +
+           (twoDigit ? twoDigits(start.year) : QByteArray("yy"));
+}
+
+// The signal's transducer field: the fat thickness at its sensor and the sensor's name.
+QByteArray transducer(const DATA_INFO_TYPE &info)
+{
+    return "fat thickness " + QByteArray::number(info.Log_FatThick, 'f', 1) + " mm " +
+           ascii(deviceName(info), false);
+}
+
 } // namespace
 
 EdfRange edfRange(double lo, double hi)
@@ -129,6 +146,10 @@ QString writeEdf(const ExportRecording &recording, const QString &path,
             double hi = -lo;
             for (int i = 0; i < r.count; ++i) {
                 const double v = seriesValue(r.channels[c].samples[i], s.series);
+                if (std::isnan(v)) { // no EDF value stands for it: refused as an infinity is
+                    lo = v;
+                    break;
+                }
                 lo = std::min(lo, v);
                 hi = std::max(hi, v);
             }
@@ -187,10 +208,10 @@ QString writeEdf(const ExportRecording &recording, const QString &path,
     header += field(ascii(serials.join(QLatin1Char('+')), true) + " X X X", 80);
     header += field("Startdate " + twoDigits(start.day) + '-' +
                         MONTHS[std::clamp(start.month, 1, 12) - 1] + '-' +
-                        QByteArray::number(start.year) + " X X " +
+                        QByteArray::number(start.year).rightJustified(4, '0') + " X X " +
                         ascii(devices.join(QLatin1Char('+')), true),
                     80);
-    header += twoDigits(start.day) + '.' + twoDigits(start.month) + '.' + twoDigits(start.year);
+    header += startdateField(start);
     header += twoDigits(start.hour) + '.' + twoDigits(start.minute) + '.' + twoDigits(start.second);
     header += field(QByteArray::number(256 * (ns + 1)), 8);
     header += field("EDF+C", 44);
@@ -203,7 +224,7 @@ QString writeEdf(const ExportRecording &recording, const QString &path,
     };
     each([](const Signal &s) { return s.label; }, 16);
     header += field("EDF Annotations", 16);
-    each([](const Signal &) { return QByteArray(); }, 80);
+    each([&r](const Signal &s) { return transducer(*r.channels[s.channel].info); }, 80);
     header += field("", 80);
     each([](const Signal &s) { return s.unit; }, 8);
     header += field("", 8);

@@ -7,6 +7,10 @@
 // bits over a series' own range leave a step of range / 65535, below the sensor's resolution
 // for the ranges a recording spans (a 10 mM span gives 0.00015 mM; the file keeps 0.0001 mM).
 //
+// Each signal's transducer field gives its sensor's fat thickness and name. The start
+// date follows EDF+'s two-digit years (1985-2084); for other years the startdate field holds
+// "yy" and the recording field's "Startdate dd-MMM-yyyy" the date.
+//
 // A data record holds up to one second of samples, as many as divide the recording evenly, so
 // that no record is padded.
 #pragma once

@@ -48,8 +48,7 @@ bool CanExportWindow(int w)
     if (w < 0 || w >= SLOT_COUNT)
         return false;
     const int slot = WinInfo[w].DataNo;
-    return slot >= 0 && slot < SLOT_COUNT && DataInfo[slot].Enable &&
-           recordingProblem(recordingOfSlot(slot)).isEmpty();
+    return slot >= 0 && slot < SLOT_COUNT && DataInfo[slot].Enable && DataInfo[slot].Ex_count > 0;
 }
 
 void ExportPictureCommand(QWidget *window, QWidget *menuBar, Prompts &prompts)
@@ -71,6 +70,11 @@ void ExportWindowCommand(int w, Prompts &prompts, const ExportProgress &progress
 {
     if (!CanExportWindow(w))
         return;
+    // A recording that cannot be exported is refused before a name is asked for.
+    if (const QString why = recordingProblem(recordingOfSlot(WinInfo[w].DataNo)); !why.isEmpty()) {
+        report(prompts, why);
+        return;
+    }
     const FileDialogSpec request{
         QStringLiteral("Export Window %1").arg(w + 1), QStringLiteral("SNIRF or EDF+ files"),
         QStringLiteral("*.snirf *.edf"), QStringLiteral("snirf"), QString()};

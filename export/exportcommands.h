@@ -12,7 +12,10 @@ class QWidget;
 // Export > Picture: PNG, SVG or PDF by the name's suffix.
 void ExportPictureCommand(QWidget *window, QWidget *menuBar, Prompts &prompts);
 // Export > Window n: the recording of graph window w (0..3), SNIRF or EDF+ by the suffix.
-// Nothing happens when the window shows no recording. progress hears how far the writing is.
+// Nothing happens when the window shows no recording; one that cannot be exported (see
+// recordingProblem) is refused in an error box before a name is asked for. progress hears how
+// far the writing is.
 void ExportWindowCommand(int w, Prompts &prompts, const ExportProgress &progress = {});
-// True when graph window w shows a recording that can be exported.
+// True when graph window w shows a recording (the Export menu offers it; whether it can be
+// exported is told when it is chosen).
 bool CanExportWindow(int w);

@@ -6,6 +6,7 @@
 #include "wholefile.h"
 
 #include <QFileInfo>
+#include <new>
 
 namespace {
 
@@ -59,15 +60,21 @@ QString writeRecording(const ExportRecording &recording, ExportFormat format, co
     // Refused before any work: the writers check again as they create the file.
     if (const QString why = WholeFile::refusal(path, recording.sources); !why.isEmpty())
         return why;
-    switch (format) {
-    case ExportFormat::Snirf:
-        return writeSnirf(recording, path, progress);
-    case ExportFormat::Edf:
-        return writeEdf(recording, path, progress);
-    case ExportFormat::Png:
-    case ExportFormat::Svg:
-    case ExportFormat::Pdf:
-        break;
+    // Memory running out is a failure of this export like any other: the whole-file write
+    // has removed its temporary file when the exception reaches here.
+    try {
+        switch (format) {
+        case ExportFormat::Snirf:
+            return writeSnirf(recording, path, progress);
+        case ExportFormat::Edf:
+            return writeEdf(recording, path, progress);
+        case ExportFormat::Png:
+        case ExportFormat::Svg:
+        case ExportFormat::Pdf:
+            break;
+        }
+    } catch (const std::bad_alloc &) {
+        return exportOutOfMemory();
     }
     return QStringLiteral("%1 is a picture format, not a recording format.")
         .arg(exportFormatName(format).toUpper());

@@ -14,6 +14,7 @@ bool exportFormatOfPath(const QString &path, ExportFormat *format);
 QString exportFormatName(ExportFormat format);
 bool isPictureFormat(ExportFormat format);
 
-// Writes the recording in a recording format (SNIRF or EDF+); an empty string on success.
+// Writes the recording in a recording format (SNIRF or EDF+); an empty string on success, else
+// why not (memory running out included: no exception leaves).
 QString writeRecording(const ExportRecording &recording, ExportFormat format, const QString &path,
                        const ExportProgress &progress = {});

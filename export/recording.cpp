@@ -55,12 +55,25 @@ ExportRecording recordingOfSlot(int slot)
     return recordingOfSlots({slot});
 }
 
+QString exportOutOfMemory()
+{
+    return QStringLiteral("There is not enough memory to export the recording.");
+}
+
 QString recordingProblem(const ExportRecording &r)
 {
     if (r.channels.isEmpty() || r.count <= 0)
         return QStringLiteral("There is no recording to export.");
     if (r.intervalMs <= 0)
         return QStringLiteral("The recording has no sampling interval.");
+    for (const ExportChannel &c : r.channels) {
+        // The reader takes a Vm732 file's header but none of its sample lines: its samples
+        // hold no measured value, and an export would pass them off as measurements.
+        if (c.info->DeviceType != DEVICE_VM731)
+            return QStringLiteral("Only Vm731 recordings can be exported: the sample lines of "
+                                  "this sensor model are not read, so there are no measured "
+                                  "values to write.");
+    }
     return {};
 }
 

@@ -34,7 +34,12 @@ ExportRecording recordingOfSlot(int slot);
 // interval.
 ExportRecording recordingOfSlots(const QList<int> &slotList);
 
-// Why a recording cannot be exported, or an empty string when it can.
+// The reason an export gives when memory ran out on the way (static text: giving it needs no
+// memory).
+QString exportOutOfMemory();
+
+// Why a recording cannot be exported, or an empty string when it can: no samples, no
+// sampling interval, or a sensor model whose sample lines the reader does not read (Vm732).
 QString recordingProblem(const ExportRecording &recording);
 
 // Time of sample i from the start, in seconds, from the sampling interval: the TIME column of

@@ -5,13 +5,33 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <hdf5.h>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr hsize_t ROWS_PER_BLOCK = 1 << 16;
-constexpr size_t CORE_INCREMENT = 16 << 20;
+const QString kOutOfMemory = exportOutOfMemory();
+constexpr size_t CORE_INCREMENT = 4 << 20; // the buffer's growth step: at most this much slack
+
+// Whether the library's last failure (its error stack, which the next call clears) was
+// memory running out.
+herr_t noteResourceError(unsigned, const H5E_error2_t *error, void *found)
+{
+    if (error->maj_num == H5E_RESOURCE || error->min_num == H5E_CANTALLOC ||
+        error->min_num == H5E_NOSPACE)
+        *static_cast<bool *>(found) = true;
+    return 0;
+}
+bool libraryOutOfMemory()
+{
+    bool found = false;
+    H5Ewalk2(H5E_DEFAULT, H5E_WALK_DOWNWARD, noteResourceError, &found);
+    return found;
+}
 
 // An HDF5 identifier closed by its own close function.
 class Handle
@@ -71,7 +91,7 @@ public:
         : m_r(r), m_progress(progress)
     {
         // One pass over the samples for each data block and each auxiliary series.
-        hsize_t passes = r.channels[0].info->Rev2 ? 2 : 1;
+        hsize_t passes = r.channels[0].info->Rev2 ? 3 : 2; // the data blocks and the time
         for (const ExportChannel &c : r.channels) {
             for (const SeriesInfo &s : seriesOf(*c.info))
                 passes += s.series >= Series::AccX;
@@ -86,8 +106,10 @@ private:
     bool fail(const char *what)
     {
         if (m_failure.isEmpty())
-            m_failure = QStringLiteral("The SNIRF file could not be written (%1).")
-                            .arg(QLatin1String(what));
+            m_failure = libraryOutOfMemory()
+                            ? kOutOfMemory
+                            : QStringLiteral("The SNIRF file could not be written (%1).")
+                                  .arg(QLatin1String(what));
         return false;
     }
     bool string(hid_t loc, const char *name, const QString &text);
@@ -96,6 +118,8 @@ private:
     bool vector(hid_t loc, const char *name, const std::vector<double> &values);
     bool matrix(hid_t loc, const char *name, hsize_t rows, hsize_t cols,
                 const std::vector<double> &values);
+    template <typename Value>
+    bool rows(hid_t loc, const char *name, hsize_t cols, hid_t fileType, Value value);
     bool series(hid_t loc, const char *name, const QList<Column> &columns,
                 hid_t fileType = H5T_IEEE_F64LE);
     bool time(hid_t loc);
@@ -195,33 +219,33 @@ bool SnirfWriter::matrix(hid_t loc, const char *name, hsize_t rows, hsize_t cols
     return true;
 }
 
-// A <samples x columns> series written a block of rows at a time.
-bool SnirfWriter::series(hid_t loc, const char *name, const QList<Column> &columns, hid_t fileType)
+// A <samples x cols> dataset (1-D when cols is 0) written a block of rows at a time from
+// value(i, k): no more than a block is ever held besides the file.
+template <typename Value>
+bool SnirfWriter::rows(hid_t loc, const char *name, hsize_t cols, hid_t fileType, Value value)
 {
-    const hsize_t rows = hsize_t(m_r.count);
-    const hsize_t cols = hsize_t(columns.size());
-    const hsize_t dims[2] = {rows, cols};
-    Handle space(H5Screate_simple(2, dims, nullptr), H5Sclose);
+    const hsize_t count = hsize_t(m_r.count);
+    const int rank = cols == 0 ? 1 : 2;
+    const hsize_t width = std::max<hsize_t>(cols, 1);
+    const hsize_t dims[2] = {count, width};
+    Handle space(H5Screate_simple(rank, dims, nullptr), H5Sclose);
     Handle set(H5Dcreate2(loc, name, fileType, space.id(), H5P_DEFAULT, H5P_DEFAULT, H5P_DEFAULT),
                H5Dclose);
     if (!space.valid() || !set.valid())
         return fail(name);
     std::vector<double> block;
-    for (hsize_t first = 0; first < rows; first += ROWS_PER_BLOCK) {
-        const hsize_t n = std::min(ROWS_PER_BLOCK, rows - first);
-        block.resize(n * cols);
+    for (hsize_t first = 0; first < count; first += ROWS_PER_BLOCK) {
+        const hsize_t n = std::min(ROWS_PER_BLOCK, count - first);
+        block.resize(n * width);
         for (hsize_t i = 0; i < n; ++i) {
-            for (hsize_t k = 0; k < cols; ++k) {
-                const Column &c = columns[qsizetype(k)];
-                const SAMPLE_TYPE &s = m_r.channels[c.channel].samples[first + i];
-                block[i * cols + k] = columnValue(s, c);
-            }
+            for (hsize_t k = 0; k < width; ++k)
+                block[i * width + k] = value(first + i, k);
         }
         const hsize_t start[2] = {first, 0};
-        const hsize_t count[2] = {n, cols};
-        Handle memory(H5Screate_simple(2, count, nullptr), H5Sclose);
+        const hsize_t size[2] = {n, width};
+        Handle memory(H5Screate_simple(rank, size, nullptr), H5Sclose);
         if (!memory.valid() ||
-            H5Sselect_hyperslab(space.id(), H5S_SELECT_SET, start, nullptr, count, nullptr) < 0 ||
+            H5Sselect_hyperslab(space.id(), H5S_SELECT_SET, start, nullptr, size, nullptr) < 0 ||
             H5Dwrite(set.id(), H5T_NATIVE_DOUBLE, memory.id(), space.id(), H5P_DEFAULT,
                      block.data()) < 0)
             return fail(name);
@@ -232,6 +256,14 @@ bool SnirfWriter::series(hid_t loc, const char *name, const QList<Column> &colum
     return true;
 }
 
+bool SnirfWriter::series(hid_t loc, const char *name, const QList<Column> &columns, hid_t fileType)
+{
+    return rows(loc, name, hsize_t(columns.size()), fileType, [&](hsize_t i, hsize_t k) {
+        const Column &c = columns[qsizetype(k)];
+        return columnValue(m_r.channels[c.channel].samples[i], c);
+    });
+}
+
 // Every block shares one time vector: the first "time" is written, the others are links to it.
 bool SnirfWriter::time(hid_t loc)
 {
@@ -239,10 +271,8 @@ bool SnirfWriter::time(hid_t loc)
         return H5Lcreate_hard(loc, "/nirs/data1/time", loc, "time", H5P_DEFAULT, H5P_DEFAULT) >=
                    0 ||
                fail("time");
-    std::vector<double> t(size_t(m_r.count));
-    for (int i = 0; i < m_r.count; ++i)
-        t[size_t(i)] = sampleSeconds(m_r, i);
-    m_timeWritten = vector(loc, "time", t);
+    m_timeWritten = rows(loc, "time", 0, H5T_IEEE_F64LE,
+                         [this](hsize_t i, hsize_t) { return sampleSeconds(m_r, int(i)); });
     return m_timeWritten;
 }
 
@@ -265,8 +295,14 @@ bool SnirfWriter::metaData(hid_t nirs)
                               .arg(start.minute, 2, 10, QLatin1Char('0'))
                               .arg(start.second, 2, 10, QLatin1Char('0'));
     const QString name = deviceName(info);
+    // Each sensor's own name and fat thickness: the first channel's under the plain keys, the
+    // second's (a two-channel file) with a "2".
+    const ExportChannel *second = m_r.channels.size() > 1 ? &m_r.channels[1] : nullptr;
+    if (second && (!string(tags.id(), "SensorName2", deviceName(*second->info)) ||
+                   !number(tags.id(), "FatThickness2", second->info->Log_FatThick)))
+        return false;
     return string(tags.id(), "SubjectID", serials.join(QLatin1Char(','))) &&
-           string(tags.id(), "MeasurementDate", date) &&
+           string(tags.id(), "SensorName", name) && string(tags.id(), "MeasurementDate", date) &&
            string(tags.id(), "MeasurementTime", clock) &&
            string(tags.id(), "LengthUnit", QStringLiteral("mm")) &&
            string(tags.id(), "TimeUnit", QStringLiteral("s")) &&
@@ -423,39 +459,159 @@ bool SnirfWriter::write(hid_t file)
 
 } // namespace
 
-QString writeSnirf(const ExportRecording &recording, const QString &path,
-                   const ExportProgress &progress)
+namespace {
+
+// The file image the core driver builds, in memory this file owns: at the close it is kept
+// instead of freed, so that the image is written out as it is, never copied.
+struct ImageBuffer
 {
+    void *data = nullptr;
+    size_t size = 0;
+    bool closed = false;      // the driver gave the buffer up: data holds the finished file
+    bool outOfMemory = false; // the buffer could not grow: every failure after is this one
+    ~ImageBuffer() { std::free(data); }
+
+    static void *allocate(size_t size, H5FD_file_image_op_t, void *udata)
+    {
+        auto *b = static_cast<ImageBuffer *>(udata);
+        std::free(b->data);
+        b->data = std::malloc(size);
+        b->size = b->data ? size : 0;
+        b->outOfMemory |= b->data == nullptr && size > 0;
+        return b->data;
+    }
+    static void *copy(void *dest, const void *src, size_t size, H5FD_file_image_op_t, void *)
+    {
+        return std::memcpy(dest, src, size);
+    }
+    static void *resize(void *ptr, size_t size, H5FD_file_image_op_t, void *udata)
+    {
+        auto *b = static_cast<ImageBuffer *>(udata);
+        void *grown = std::realloc(ptr, size);
+        if (grown || size == 0) {
+            b->data = grown;
+            b->size = size;
+        } else {
+            b->outOfMemory = true;
+        }
+        return grown;
+    }
+    static herr_t release(void *ptr, H5FD_file_image_op_t op, void *udata)
+    {
+        auto *b = static_cast<ImageBuffer *>(udata);
+        if (op == H5FD_FILE_IMAGE_OP_FILE_CLOSE && ptr == b->data) {
+            b->closed = true;
+            return 0;
+        }
+        if (ptr == b->data) {
+            b->data = nullptr;
+            b->size = 0;
+        }
+        std::free(ptr);
+        return 0;
+    }
+    static void *sameData(void *udata) { return udata; }
+    static herr_t keepData(void *) { return 0; }
+};
+
+// The file's length as its superblock gives it (the end-of-file address, 8-byte addresses as
+// the library writes by default), or 0 when the image does not say. The core driver's buffer
+// grows in whole steps; what lies beyond that address belongs to no file.
+uint64_t superblockLength(const unsigned char *image, size_t size)
+{
+    constexpr unsigned char SIGNATURE[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1a, '\n'};
+    if (size < 64 || std::memcmp(image, SIGNATURE, sizeof SIGNATURE) != 0)
+        return 0;
+    size_t at = 0;
+    switch (image[8]) { // superblock version
+    case 0:
+        at = 40;
+        break;
+    case 1:
+        at = 44;
+        break;
+    case 2:
+    case 3:
+        at = 28;
+        break;
+    default:
+        return 0;
+    }
+    if (image[8] <= 1 ? image[13] != 8 : image[9] != 8) // size of offsets
+        return 0;
+    uint64_t length = 0;
+    for (int i = 7; i >= 0; --i)
+        length = length << 8 | image[at + size_t(i)];
+    return length;
+}
+
+} // namespace
+
+bool buildSnirfImage(const ExportRecording &recording, SnirfImage &image, QString *failure,
+                     const ExportProgress &progress)
+{
+    auto failed = [failure](const QString &why) {
+        if (failure)
+            *failure = why;
+        return false;
+    };
     if (const QString problem = recordingProblem(recording); !problem.isEmpty())
-        return problem;
+        return failed(problem);
     // The library's own error printing is off: every failure is reported here.
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     // The file is built in memory (the core driver, nothing written by the library) and its
     // image written as a whole file: a failing disk fails the save, never the library's own
     // close.
+    auto buffer = std::make_unique<ImageBuffer>();
+    H5FD_file_image_callbacks_t callbacks{
+        &ImageBuffer::allocate, &ImageBuffer::copy,     &ImageBuffer::resize, &ImageBuffer::release,
+        &ImageBuffer::sameData, &ImageBuffer::keepData, buffer.get()};
     Handle access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
-    if (!access.valid() || H5Pset_fapl_core(access.id(), CORE_INCREMENT, 0) < 0)
-        return QStringLiteral("The SNIRF file could not be set up.");
+    if (!access.valid() || H5Pset_fapl_core(access.id(), CORE_INCREMENT, 0) < 0 ||
+        H5Pset_file_image_callbacks(access.id(), &callbacks) < 0)
+        return failed(libraryOutOfMemory() ? kOutOfMemory
+                                           : QStringLiteral("The SNIRF file could not be set up."));
     SnirfWriter writer(recording, progress);
-    std::vector<char> image;
     {
         Handle file(H5Fcreate("export.snirf", H5F_ACC_TRUNC, H5P_DEFAULT, access.id()), H5Fclose);
         if (!file.valid())
-            return QStringLiteral("The SNIRF file could not be set up.");
+            return failed(libraryOutOfMemory()
+                              ? kOutOfMemory
+                              : QStringLiteral("The SNIRF file could not be set up."));
         if (!writer.write(file.id()))
-            return writer.failure();
-        if (H5Fflush(file.id(), H5F_SCOPE_GLOBAL) < 0)
-            return QStringLiteral("The SNIRF file could not be completed.");
-        const ssize_t size = H5Fget_file_image(file.id(), nullptr, 0);
-        if (size <= 0)
-            return QStringLiteral("The SNIRF file could not be completed.");
-        image.resize(size_t(size));
-        if (H5Fget_file_image(file.id(), image.data(), image.size()) != size || !file.release())
-            return QStringLiteral("The SNIRF file could not be completed.");
+            return failed(buffer->outOfMemory ? kOutOfMemory : writer.failure());
+        if (!file.release())
+            return failed(buffer->outOfMemory
+                              ? kOutOfMemory
+                              : QStringLiteral("The SNIRF file could not be completed."));
     }
+    if (!access.release() || !buffer->closed || buffer->size == 0)
+        return failed(buffer->outOfMemory
+                          ? kOutOfMemory
+                          : QStringLiteral("The SNIRF file could not be completed."));
+    const uint64_t length =
+        superblockLength(static_cast<const unsigned char *>(buffer->data), buffer->size);
+    if (length == 0 || length > buffer->size)
+        return failed(QStringLiteral("The SNIRF file could not be completed."));
+    image.m_data = static_cast<char *>(buffer->data);
+    image.m_size = size_t(length);
+    buffer->data = nullptr;
+    return true;
+}
+
+SnirfImage::~SnirfImage()
+{
+    std::free(m_data);
+}
+
+QString writeSnirf(const ExportRecording &recording, const QString &path,
+                   const ExportProgress &progress)
+{
+    SnirfImage image;
     QString why;
-    if (!writeWholeFile(path, QByteArray::fromRawData(image.data(), qsizetype(image.size())), &why,
-                        recording.sources))
+    if (!buildSnirfImage(recording, image, &why, progress))
+        return why;
+    if (!writeWholeFile(path, image.bytes(), &why, recording.sources))
         return why;
     return {};
 }

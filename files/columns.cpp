@@ -265,15 +265,42 @@ template <typename T> inline bool quickCell(const LINE_BUFF_TYPE &line, int cell
     return len <= SHORT_CELL_MAX && parseShortNumber(cellWord(line, cell), len, value);
 }
 
-// The ten value cells of a channel of the standard form, all short, the quick way; false when
-// the line lacks one or one needs the general reading (which then sets every value again).
-bool quickValues(const LINE_BUFF_TYPE &line, int k, SAMPLE_TYPE &s)
+// The BATT cell of channel c the quick way: the battery changes slowly, so a cell that
+// repeats the channel's last one takes its value; false when it needs the general reading.
+inline bool quickBatt(LINE_BUFF_TYPE &line, int c, float &value)
+{
+    const int cell = sample_cell::BATT + SECOND_CHANNEL_SHIFT * c;
+    const int len = line.len[cell];
+    if (len == 0) {
+        value = 0;
+        return true;
+    }
+    if (len > SHORT_CELL_MAX)
+        return false;
+    const uint64_t word = cellWord(line, cell) & (~uint64_t(0) << (8 * (SHORT_CELL_MAX - len)));
+    CellMemo &memo = line.lastBatt[c];
+    if (len == memo.len && word == memo.word) {
+        value = memo.value;
+        return true;
+    }
+    if (!parseShortNumber(word, len, value))
+        return false;
+    memo = {word, len, value};
+    return true;
+}
+
+// The eleven value cells of a channel of the standard form (BATT and the ten after ERROR), all
+// short, the quick way; false when the line lacks one or one needs the general reading (which
+// then sets every value again).
+bool quickValues(LINE_BUFF_TYPE &line, int c, SAMPLE_TYPE &s)
 {
     using namespace sample_cell;
+    const int k = SECOND_CHANNEL_SHIFT * c;
     if (cellCount(line) < END + k)
         return false;
     double percent = 0;
     bool ok = quickCell(line, PERCENT + k, percent);
+    ok &= quickBatt(line, c, s.Batt);
     for (int j = 0; j < AXES; ++j) {
         ok &= quickCell(line, NIRS + k + j, s.Nirs[j]);
         ok &= quickCell(line, ACC + k + j, s.Acc[j]);
@@ -283,7 +310,7 @@ bool quickValues(const LINE_BUFF_TYPE &line, int k, SAMPLE_TYPE &s)
     return ok;
 }
 
-void readChannel(const LINE_BUFF_TYPE &line, int c, int32_t index)
+void readChannel(LINE_BUFF_TYPE &line, int c, int32_t index)
 {
     using namespace sample_cell;
     SAMPLE_TYPE &s = NewSample[c];
@@ -307,8 +334,9 @@ void readChannel(const LINE_BUFF_TYPE &line, int c, int32_t index)
     }
     if (cellText(line, ERROR + k).starts_with('E'))
         s.Status |= STATUS_FILE_ERROR;
-    if (NewInfo[0].Rev2 && quickValues(line, k, s))
+    if (NewInfo[0].Rev2 && quickValues(line, c, s))
         return;
+    s.Batt = valueCell(line, BATT + k);
     if (!NewInfo[0].Rev2) {
         s.Nirs[2] = valueCell(line, SHORT_NIRS + k);
         s.Nirs[3] = percentCell(line, SHORT_PERCENT + k);
@@ -351,6 +379,7 @@ bool GetColumn(LINE_BUFF_TYPE &line)
     SplitColumns(line);
     if (line.ln == 0) {
         line.lastTime = {}; // a new file
+        line.lastBatt[0] = line.lastBatt[1] = {};
         return checkHeader(line);
     }
     switch (CurDeviceType) {

@@ -20,6 +20,7 @@ inline constexpr int SECOND_CHANNEL_SHIFT = 13; // ... and its sample cells this
 namespace sample_cell {
 inline constexpr int TIME = 0;
 inline constexpr int SEQ = 1;
+inline constexpr int BATT = 2;    // battery in V
 inline constexpr int EVENT = 3;   // "S..." marks an event
 inline constexpr int ERROR = 4;   // "E..." flags the sample
 inline constexpr int NIRS = 5;    // AXES values, then PERCENT: the standard form ...

@@ -13,6 +13,15 @@
 inline constexpr int LINE_BYTES_MAX = 511; // a longer line is cut; its rest is the next line
 inline constexpr int CELL_MAX = 100;       // what follows the 100th cell is ignored
 
+// A short cell's text (masked to its bytes) and the value it gave: a cell that repeats the
+// one before is not read again.
+struct CellMemo
+{
+    uint64_t word = 0;
+    int len = 0; // none yet
+    float value = 0;
+};
+
 // The one line buffer, reused for every line.
 struct LINE_BUFF_TYPE
 {
@@ -25,6 +34,7 @@ struct LINE_BUFF_TYPE
     std::string_view str;          // the line as text; pos indexes it
     int32_t fileLine;              // line of the file it begins on, from 1 as a person counts
     TimeMemo lastTime;             // of this file's sample lines so far
+    CellMemo lastBatt[2];          // the last BATT cell of each channel (it changes slowly)
 };
 
 // Number of cells of the split line (cn + 1, at most CELL_MAX).

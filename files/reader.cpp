@@ -3,12 +3,14 @@
 #include "reader.h"
 
 #include "format.h"
+#include "inputfile.h"
 #include "store.h"
 
 #include <QFile>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -17,6 +19,7 @@ const QString kNoRoom = QStringLiteral("Unable to open anymore.");
 const QString kOtherType = QStringLiteral("The type is different from the read data.");
 const QString kFormatError = QStringLiteral("Data format error.");
 const QString kReadError = QStringLiteral("Unable to read the file.");
+const QString kNoMemory = QStringLiteral("Not enough memory to read the file.");
 constexpr int FIRST_SAMPLE_LINE = 5;
 constexpr int QUOTED_TEXT_MAX = 40; // characters of a faulty cell shown in the message
 
@@ -38,6 +41,8 @@ public:
     Stop run(LineSource &file);
     // In a comparing reading: true once a sample differed, was filled in or was missing.
     bool mismatch() const { return m_mismatch; }
+    // After Stop::Full: true when the file held a sample beyond the slot's last one.
+    bool leftOut() const { return m_leftOut; }
 
 private:
     bool secondSlot() const { return NewInfo[0].NumCH == 2 && FreeNo2 != -1; }
@@ -45,7 +50,9 @@ private:
     void append(int c, const SAMPLE_TYPE &sample);
     void appendCopyOfLast(TDateTime time, uint16_t extraStatus, bool keepTime);
     bool takeSample(); // false when the slot became full
-    void repeatLast();
+    // The slot is full: notes whether the file goes on with a further line (a sample that
+    // cannot be stored) and says so; a file that ends with the slot's last sample is whole.
+    Stop stopFull(LineSource &file, LINE_BUFF_TYPE &line);
 
     bool checking() const { return m_written != nullptr; }
     void notice(const QString &text)
@@ -58,6 +65,7 @@ private:
     const SAMPLE_TYPE *m_written = nullptr;
     int32_t m_writtenCount = 0;
     bool m_mismatch = false;
+    bool m_leftOut = false;
     bool m_error = false;
     TDateTime m_interval = 0; // the sampling interval as a day fraction
     TDateTime m_expected = 0; // the expected time of the next sample
@@ -81,12 +89,13 @@ bool carries(double read, double written, int decimals)
 }
 
 // A sample as read from its line against the sample it was written from, field by field as
-// the line carries them: TIME in whole seconds, SEQ, ERROR and the ten values to their
-// decimals (BATT is not read).
+// the line carries them: TIME in whole seconds, SEQ, ERROR, BATT and the ten values to their
+// decimals.
 bool sameAsWritten(const SAMPLE_TYPE &read, const SAMPLE_TYPE &written)
 {
     if (wholeSecondsMs(read.Time) != wholeSecondsMs(written.Time) || read.Seq != written.Seq ||
-        ((read.Status & STATUS_FILE_ERROR) != 0) != ((written.Status & STATUS_DEVICE_ERROR) != 0))
+        ((read.Status & STATUS_FILE_ERROR) != 0) != ((written.Status & STATUS_DEVICE_ERROR) != 0) ||
+        !carries(read.Batt, written.Batt, 1))
         return false;
     for (int j = 0; j < 3; ++j) {
         if (!carries(read.Nirs[j], written.Nirs[j], 4) ||
@@ -147,8 +156,10 @@ bool FileLoad::takeSample()
         m_expected += m_interval;
         while (wholeSecondsMs(m_expected) < lineMs) {
             appendCopyOfLast(m_expected, 0, false);
-            if (full())
+            if (full()) {
+                m_leftOut = true; // the line's own sample finds no room
                 return false;
+            }
             m_expected += m_interval;
         }
     }
@@ -156,6 +167,16 @@ bool FileLoad::takeSample()
     if (secondSlot())
         append(1, NewSample[1]);
     return !full();
+}
+
+FileLoad::Stop FileLoad::stopFull(LineSource &file, LINE_BUFF_TYPE &line)
+{
+    // Any further line would have become a sample (a repeat, if unreadable).
+    if (!m_leftOut)
+        m_leftOut = ReadLine(file, line) != 0;
+    if (m_leftOut)
+        notice(kNoRoom);
+    return Stop::Full;
 }
 
 FileLoad::Stop FileLoad::run(LineSource &file)
@@ -179,18 +200,14 @@ FileLoad::Stop FileLoad::run(LineSource &file)
         }
         if (ln >= FIRST_SAMPLE_LINE) {
             if (!m_error) {
-                if (!takeSample()) {
-                    notice(kNoRoom);
-                    return Stop::Full;
-                }
+                if (!takeSample())
+                    return stopFull(file, line);
             } else if (NewInfo[0].Ex_count > 0) {
                 // An unreadable line after the first sample: the last sample stands in for it.
                 appendCopyOfLast(0, STATUS_REPEATED, true);
                 m_error = false;
-                if (full()) {
-                    notice(kNoRoom);
-                    return Stop::Full;
-                }
+                if (full())
+                    return stopFull(file, line);
             }
         }
         if (m_error)
@@ -253,23 +270,23 @@ bool SavedFileMatches(const QString &fileName)
         EventOverflow[FreeNo], EventOverflow[FreeNo] + (overflowCount ? EVENT_OVERFLOW_WORDS : 0));
     const QList<int32_t> writtenMarks = EventMarks(FreeNo, written.Ex_count);
 
-    QFile file(fileName);
-    bool same = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    QFile file;
+    bool same = openInputFile(file, fileName).problem == InputProblem::None;
     if (same) {
         FreeNo2 = -1;
         startStaging();
         FileLoad load(SampleData[FreeNo], written.Ex_count);
         FileLoad::Stop stop;
-        {
+        try {
             LineSource source(file);
-            try {
-                stop = load.run(source);
-            } catch (const FileValueError &) {
-                stop = FileLoad::Stop::FormatError;
-            }
+            stop = load.run(source);
+        } catch (const FileValueError &) {
+            stop = FileLoad::Stop::FormatError;
+        } catch (const std::bad_alloc &) { // not read back: not confirmed
+            stop = FileLoad::Stop::ReadError;
         }
-        const bool whole = stop == FileLoad::Stop::EndOfFile ||
-                           (stop == FileLoad::Stop::Full && written.Ex_count == SAMPLE_MAX);
+        const bool whole =
+            stop == FileLoad::Stop::EndOfFile || (stop == FileLoad::Stop::Full && !load.leftOut());
         same = whole && !load.mismatch() && NewInfo[0].Ex_count == written.Ex_count &&
                sameHeader(NewInfo[0], written) && EventMarks(FreeNo, SAMPLE_MAX) == writtenMarks;
     }
@@ -316,8 +333,10 @@ QString conversionErrorText(const FileValueError &error)
 }
 
 namespace {
-// The rest of Open once a name is chosen.
-void openChosenFile(Prompts &prompts, const QString &name);
+// The rest of Open once a name is chosen. A file named outside the dialog that is missing or
+// unreadable is reported too (the dialog offers only files that exist); one that is not a
+// regular file always is, before anything waits on it.
+void openChosenFile(Prompts &prompts, const QString &name, bool named);
 } // namespace
 
 void OpenMeasurementFile(Prompts &prompts)
@@ -334,7 +353,7 @@ void OpenMeasurementFile(Prompts &prompts)
     const QString name = prompts.openFileName(dialogSpec);
     if (name.isEmpty())
         return;
-    openChosenFile(prompts, name);
+    openChosenFile(prompts, name, false);
 }
 
 void OpenMeasurementFile(Prompts &prompts, const QString &name)
@@ -344,37 +363,41 @@ void OpenMeasurementFile(Prompts &prompts, const QString &name)
         return;
     }
     OpenDialogFileName.clear();
-    openChosenFile(prompts, name);
+    openChosenFile(prompts, name, true);
 }
 
 namespace {
 
-void openChosenFile(Prompts &prompts, const QString &name)
+void openChosenFile(Prompts &prompts, const QString &name, bool named)
 {
     OpenDialogFileName = name;
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    QFile file;
+    if (const InputCheck check = openInputFile(file, name); check.problem != InputProblem::None) {
+        if (named || check.problem == InputProblem::NotRegular)
+            prompts.notice(inputProblemText(name, check));
         return;
+    }
 
     startStaging();
     prompts.setBusy(true);
     FileLoad::Stop stop;
     QString failure; // why the reading stopped short, when not for a format error
-    {
+    try {
         LineSource source(file);
         FileLoad load(prompts);
-        try {
-            stop = load.run(source);
-        } catch (const FileValueError &e) {
-            failure = conversionErrorText(e);
-            stop = FileLoad::Stop::FormatError;
-        }
+        stop = load.run(source);
+    } catch (const FileValueError &e) {
+        failure = conversionErrorText(e);
+        stop = FileLoad::Stop::FormatError;
+    } catch (const std::bad_alloc &) { // the read buffer: nothing else is allocated
+        failure = kNoMemory;
+        stop = FileLoad::Stop::ReadError;
     }
     file.close();
     prompts.setBusy(false);
 
     // A read that failed before the end would enter a cut recording as if it were whole.
-    if (stop == FileLoad::Stop::ReadError)
+    if (stop == FileLoad::Stop::ReadError && failure.isEmpty())
         failure = kReadError;
     if (stop == FileLoad::Stop::FormatError || stop == FileLoad::Stop::ReadError) {
         prompts.notice(failure.isEmpty() ? kFormatError : failure);

@@ -12,10 +12,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTimer>
+#include <sys/stat.h>
 
 class TestFileCommands : public QObject
 {
@@ -124,6 +126,34 @@ private slots:
         QVERIFY(form->Graph1InfoLabel->text().startsWith(QLatin1String("a.csv")));
         QVERIFY(form->Graph2InfoLabel->text().startsWith(QLatin1String("b.csv")));
         QVERIFY(f.prompts.messages().isEmpty());
+    }
+
+    // Files dropped (or named on the command line) that cannot be read are each told, with
+    // their cause, in the style of the other messages; a pipe does not freeze the window.
+    void droppedFilesThatCannotBeReadAreTold()
+    {
+        Form1 *form = f.start();
+        const QString pipe = f.dir->filePath(QStringLiteral("pipe.csv"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString folder = f.dir->filePath(QStringLiteral("folder.csv"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString missing = f.dir->filePath(QStringLiteral("missing.csv"));
+        const QString good = writeFile(QStringLiteral("good.csv"), 5, "Vm731-A00123");
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(pipe), QUrl::fromLocalFile(folder),
+                      QUrl::fromLocalFile(missing), QUrl::fromLocalFile(good)});
+        QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &mime, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(form, &enter);
+        QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(form, &drop);
+        QTRY_COMPARE(
+            f.prompts.messages(),
+            QStringList({QStringLiteral("Unable to open %1: it is a named pipe (FIFO).").arg(pipe),
+                         QStringLiteral("Unable to open %1: it is a folder.").arg(folder),
+                         QStringLiteral("Unable to open %1: no such file.").arg(missing)}));
+        QCOMPARE(WindowCount, 1);
+        QVERIFY(form->Graph1InfoLabel->text().startsWith(QLatin1String("good.csv")));
     }
 
     // Upload through File > Connect: the saved recording is in graph window 2 at once, the

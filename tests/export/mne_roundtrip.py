@@ -85,6 +85,28 @@ def wanted_marks(name, h, csv):
     return sorted(e * h["Log_Rate"] / 1000.0 for e in marks)
 
 
+def battery_cells(path, channel):
+    """The BATT cells of the file's sample lines (cell 2, or 15 for the second channel)."""
+    cells = set()
+    with open(path, "rb") as f:
+        for number, line in enumerate(f):
+            parts = line.split(b",")
+            if number >= 5 and len(parts) > 2 + 13 * channel:
+                try:
+                    cells.add(float(parts[2 + 13 * channel]))
+                except ValueError:
+                    pass  # an unreadable line
+    return cells
+
+
+def check_battery(name, got, cells, step):
+    """Every exported battery value is one of the file's BATT cells (no made-up 0 V)."""
+    cells = np.array(sorted(cells))
+    check(len(cells) > 0 and cells.min() > 3.0, f"{name}: BATT cells {cells[:5]}")
+    far = [v for v in got if np.abs(cells - v).min() > step]
+    check(not far, f"{name}: battery values not in the file: {far[:5]}")
+
+
 def check_snirf(name, path, reference, csv):
     raw = mne.io.read_raw_snirf(path, preload=True)
     two = len(reference) == 2
@@ -186,7 +208,10 @@ def check_snirf(name, path, reference, csv):
                 series = numeric(aux[key]["dataTimeSeries"], f"aux {key}", 2)
                 numeric(aux[key]["time"], f"aux {key}/time", 1)
                 check(string(aux[key]["dataUnit"], "aux unit") in ("G", "deg/s", "V"), f"{name}: aux unit")
-                for i in positions(n) if label != "Batt" else []:
+                if label == "Batt":
+                    check_battery(f"{name}: SNIRF {key}", series[:, 0], battery_cells(csv, c), 1e-6)
+                    continue
+                for i in positions(n):
                     check(abs(series[i, 0] - value(chs[i])) <= 1e-6 * max(1, abs(value(chs[i]))),
                           f"{name}: aux {key}[{i}]")
         stims = {string(nirs[k]["name"], f"{k}/name"): numeric(nirs[k]["data"], f"{k}/data", 2)
@@ -248,8 +273,10 @@ def check_edf(name, path, reference, csv):
         step = (float(h["pmax"][j]) - float(h["pmin"][j])) / (int(h["dmax"][j]) - int(h["dmin"][j]))
         value = dict(series)[label]
         chs = reference[j // len(series)][1]
-        if label == "Batt":
-            continue  # keldra-tool read does not print the battery; the Qt test checks it
+        if label == "Batt":  # keldra-tool read does not print the battery: the file's cells
+            check_battery(f"{name}: EDF {ch}", data[j], battery_cells(csv, j // len(series)),
+                          step * 1.0001)
+            continue
         for i in positions(n):
             want = value(chs[i])
             check(abs(data[j, i] - want) <= step * 1.0001,
@@ -293,6 +320,25 @@ with tempfile.TemporaryDirectory() as work:
             if out.returncode != 0:
                 continue
             (check_snirf if fmt == "snirf" else check_edf)(name, target, reference, csv)
+
+    # A short-form file has no HbO/HbR: its SNIRF export keeps HbT and StO2 only, says which
+    # format serves MNE-Python, and MNE-Python 1.3 indeed cannot read it (its EDF+ export it
+    # reads, above).
+    csv = os.path.join(work, "short.csv")
+    target = os.path.join(work, "short.snirf")
+    out = run([TOOL, "export", "--format", "snirf", csv, target])
+    check(out.returncode == 0, f"short: export snirf exit {out.returncode} {out.stderr}")
+    check("MNE-Python reads SNIRF files with HbO/HbR blocks only, and every EDF+ export"
+          in out.stderr, f"short: SNIRF note {out.stderr!r}")
+    with h5py.File(target, "r") as f:
+        d = f["nirs/data1"]
+        labels = [d[k]["dataTypeLabel"][()].decode() for k in sorted(d) if k.startswith("measurementList")]
+        check(labels == ["HbT", "StO2"] and "data2" not in f["nirs"], f"short: SNIRF blocks {labels}")
+    try:
+        mne.io.read_raw_snirf(target, preload=True)
+        check(mne.__version__ != "1.3.0", "short: MNE-Python 1.3 read a file without HbO/HbR")
+    except KeyError:
+        pass
 
 print(f"{len(failures)} failure(s)")
 sys.exit(1 if failures else 0)

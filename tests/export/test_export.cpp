@@ -2,6 +2,7 @@
 // one step, whole-file-or-nothing on a failing write, keldra-tool export's exit statuses, and
 // File > Export on the real main window.
 #include "edf.h"
+#include "exportchecks.h"
 #include "exportcommands.h"
 #include "exportformat.h"
 #include "form1.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -139,6 +141,57 @@ ToolRun runTool(const QStringList &args)
         r.exitCode = p.exitCode();
     r.err = p.readAllStandardError();
     return r;
+}
+
+// keldra-tool under an address-space limit of limitMb (set in the child before it starts).
+ToolRun runToolLimited(const QStringList &args, int limitMb, QProcess::ExitStatus *status)
+{
+    QProcess p;
+    p.setChildProcessModifier([limitMb] {
+        const rlim_t bytes = rlim_t(limitMb) << 20;
+        const rlimit limit{bytes, bytes};
+        setrlimit(RLIMIT_AS, &limit);
+    });
+    p.start(qEnvironmentVariable("KELDRA_TOOL"), args);
+    ToolRun r;
+    p.waitForFinished(120000);
+    *status = p.exitStatus();
+    r.exitCode = p.exitCode();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// The BATT cells of a generated file's sample lines (cell 2, and 15 for a second channel).
+QList<QList<float>> batteryCells(const QString &path)
+{
+    QList<QList<float>> out(2);
+    const QList<QByteArray> lines = fileBytes(path).split('\n');
+    for (qsizetype i = 5; i < lines.size(); ++i) {
+        const QList<QByteArray> cells = lines[i].trimmed().split(',');
+        for (int c = 0; c < 2 && cells.size() > 2 + 13 * c; ++c)
+            out[c] << cells[2 + 13 * c].trimmed().toFloat();
+    }
+    return out;
+}
+
+// An auxiliary series of a SNIRF file by its name.
+QList<float> snirfAux(const QByteArray &image, const QString &name)
+{
+    using namespace exportchecks;
+    H5Id access(H5Pcreate(H5P_FILE_ACCESS), H5Pclose);
+    H5Pset_fapl_core(access, 1 << 20, 0);
+    H5Pset_file_image(access, const_cast<char *>(image.constData()), size_t(image.size()));
+    H5Id file(H5Fopen("aux.snirf", H5F_ACC_RDONLY, access), H5Fclose);
+    QString text;
+    std::vector<hsize_t> dims;
+    std::vector<double> values;
+    for (int k = 1; readText(file, "/nirs/aux" + QByteArray::number(k) + "/name", text); ++k) {
+        if (text == name &&
+            readNumbers(file, "/nirs/aux" + QByteArray::number(k) + "/dataTimeSeries", dims,
+                        values))
+            return QList<float>(values.begin(), values.end());
+    }
+    return {};
 }
 
 } // namespace
@@ -341,6 +394,220 @@ private slots:
         QVERIFY(fileBytes(target).size() > 100000);
     }
 
+    // A file of exactly a slot's samples exports silently; one sample more is exported cut,
+    // with exit status 3 and a message saying so.
+    void cutFileExitStatus_data()
+    {
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("message");
+        QTest::newRow("exactly full") << QByteArray() << 0 << QByteArray();
+        QTest::newRow("one sample more") << QByteArray("9:59:59,21,3.9,,,1,1,1,50,0,0,0,0,0,0\r\n")
+                                         << 3 << QByteArray("has the first 720000 only");
+    }
+    void cutFileExitStatus()
+    {
+        QFETCH(QByteArray, after);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, message);
+        // At 50 ms the line at 35999 s is sample 719980 (the samples between filled in), and
+        // 19 more lines of that second fill the slot.
+        QByteArray bytes = "S/N,Vm731-A1,RATE,50,TH,1,RANGE,4,500\r\nSTART 2024/05/01 00:00:00\r\n"
+                           "END 2024/05/01 10:00:00\r\n,,CH1\r\nTIME,SEQ,B,E,R,1,2,3,4\r\n"
+                           "0:0:0,0,3.9,,,1,1,1,50,0,0,0,0,0,0\r\n";
+        for (int i = 1; i <= 20; ++i)
+            bytes += "9:59:59," + QByteArray::number(i) + ",3.9,,,1,1,1,50,0,0,0,0,0,0\r\n";
+        const QString csv = path(QStringLiteral("cut.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes + after) > 0);
+        f.close();
+        const ToolRun r =
+            runTool({"export", "--format", "edf", csv, path(QStringLiteral("cut.edf"))});
+        QVERIFY2(r.exitCode == exitCode, r.err.constData());
+        if (message.isEmpty())
+            QCOMPARE(r.err, QByteArray());
+        else
+            QVERIFY2(r.err.contains(message), r.err.constData());
+        QCOMPARE(readEdf(path(QStringLiteral("cut.edf"))).values.value(0).size(), SAMPLE_MAX);
+    }
+
+    // Every export carries the file's own values: the battery of its BATT cells, each sensor's
+    // name, fat thickness and marks, as the project's checks read the files back.
+    void exportsCarryTheFileValues_data()
+    {
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QString>("format");
+        for (const char *format : {"snirf", "edf"}) {
+            QTest::addRow("standard, %s", format) << int(FileForm::Standard) << format;
+            QTest::addRow("two channels, %s", format) << int(FileForm::TwoChannel) << format;
+            QTest::addRow("short form, %s", format) << int(FileForm::Short) << format;
+        }
+    }
+    void exportsCarryTheFileValues()
+    {
+        QFETCH(int, form);
+        QFETCH(QString, format);
+        GenOptions o;
+        o.form = FileForm(form);
+        o.samples = 700;
+        o.rate = 200;
+        o.events = 5;
+        o.fat2 = 6.5;
+        const QString csv = path(QStringLiteral("values.csv"));
+        QVERIFY(readGenerated(o, csv));
+        QList<int> slotList;
+        for (int w = 0; w < WindowCount; ++w)
+            slotList << WinInfo[w].DataNo;
+        const ExportRecording rec = recordingOfSlots(slotList);
+        QCOMPARE(rec.channels.size(), o.form == FileForm::TwoChannel ? 2 : 1);
+        const QString out = path(QStringLiteral("values.") + format);
+        ExportFormat f;
+        QVERIFY(exportFormatNamed(format, &f));
+        QCOMPARE(writeRecording(rec, f, out), QString());
+        const QByteArray bytes = fileBytes(out);
+        const QString wrong = f == ExportFormat::Snirf ? exportchecks::checkSnirf(bytes, rec)
+                                                       : exportchecks::checkEdf(bytes, rec);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+        const QList<QList<float>> cells = batteryCells(csv);
+        for (int c = 0; c < rec.channels.size(); ++c) {
+            const QString label =
+                (rec.channels.size() > 1 ? QStringLiteral("CH%1 ").arg(c + 1) : QString()) +
+                QStringLiteral("Batt");
+            QList<float> exported;
+            if (f == ExportFormat::Snirf) {
+                exported = snirfAux(bytes, label);
+            } else {
+                const EdfFile e = readEdf(out);
+                const QList<double> v = e.values.value(int(e.labels.indexOf(label.toLatin1())));
+                for (double x : v)
+                    exported << float(std::round(x * 10) / 10); // within a step of 0.1 V
+            }
+            QCOMPARE(exported.size(), rec.count);
+            QCOMPARE(cells[c].size(), rec.count);
+            for (int i = 0; i < rec.count; ++i)
+                QVERIFY2(exported[i] == cells[c][i] && cells[c][i] > 3.0f,
+                         qPrintable(QStringLiteral("%1[%2]: %3, the file %4")
+                                        .arg(label)
+                                        .arg(i)
+                                        .arg(exported[i])
+                                        .arg(cells[c][i])));
+        }
+    }
+
+    // A value EDF+ cannot carry (not a number, an infinity) refuses the export with the
+    // series named, and leaves no file.
+    void edfRefusesValuesItCannotCarry_data()
+    {
+        QTest::addColumn<float>("value");
+        QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN();
+        QTest::newRow("infinity") << std::numeric_limits<float>::infinity();
+    }
+    void edfRefusesValuesItCannotCarry()
+    {
+        QFETCH(float, value);
+        fillSlot(1000, {0, 1000, 2000}, {1, value, 3}, {0, 0, 0});
+        DataInfo[0].DeviceType = DEVICE_VM731;
+        const QString out = path(QStringLiteral("nan.edf"));
+        QFile::remove(out);
+        QCOMPARE(writeEdf(recordingOfSlot(0), out),
+                 QStringLiteral("The series OXHb cannot be written to EDF (value out of range)."));
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // EDF+ start dates: two-digit years for 1985-2084, "yy" and the recording field's date
+    // for any other year.
+    void edfStartDateYears_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QByteArray>("startdate");
+        QTest::addColumn<QByteArray>("recording");
+        QTest::newRow("1970") << 1970 << QByteArray("07.03.yy") << QByteArray("07-MAR-1970");
+        QTest::newRow("1984") << 1984 << QByteArray("07.03.yy") << QByteArray("07-MAR-1984");
+        QTest::newRow("1985") << 1985 << QByteArray("07.03.85") << QByteArray("07-MAR-1985");
+        QTest::newRow("2024") << 2024 << QByteArray("07.03.24") << QByteArray("07-MAR-2024");
+        QTest::newRow("2084") << 2084 << QByteArray("07.03.84") << QByteArray("07-MAR-2084");
+        QTest::newRow("2085") << 2085 << QByteArray("07.03.yy") << QByteArray("07-MAR-2085");
+    }
+    void edfStartDateYears()
+    {
+        QFETCH(int, year);
+        QFETCH(QByteArray, startdate);
+        QFETCH(QByteArray, recording);
+        fillSlot(1000, {0, 1000, 2000}, {1, 2, 3}, {0, 0, 0});
+        DataInfo[0].DeviceType = DEVICE_VM731;
+        DataInfo[0].Log_start = encodeDateTime({year, 3, 7, 8, 9, 10, 0});
+        const QString out = path(QStringLiteral("date.edf"));
+        QCOMPARE(writeEdf(recordingOfSlot(0), out), QString());
+        const QByteArray b = fileBytes(out);
+        QCOMPARE(b.mid(168, 8), startdate);
+        QCOMPARE(b.mid(176, 8), QByteArray("08.09.10"));
+        QVERIFY2(b.mid(88, 80).startsWith("Startdate " + recording + ' '),
+                 b.mid(88, 80).constData());
+    }
+
+    // A Vm732 recording (its sample lines are not read) is refused in the viewer too, before
+    // a name is asked for.
+    void viewerRefusesVm732()
+    {
+        GenOptions o;
+        o.samples = 50;
+        o.device = "Vm732-C00789";
+        QVERIFY(generateFile(o, path(QStringLiteral("vm732.csv"))));
+        HeadlessWindow window;
+        setStoreWindow(&window);
+        ResetStore();
+        ScriptedPrompts prompts;
+        prompts.openAnswers << path(QStringLiteral("vm732.csv"));
+        OpenMeasurementFile(prompts);
+        QCOMPARE(WindowCount, 1);
+        prompts.saveAnswers << path(QStringLiteral("vm732.snirf"));
+        ExportWindowCommand(0, prompts);
+        setStoreWindow(nullptr);
+        QCOMPARE(prompts.messages(),
+                 QStringList{QStringLiteral("Unable to export the file.\nOnly Vm731 recordings can "
+                                            "be exported: the sample lines of this sensor model "
+                                            "are not read, so there are no measured values to "
+                                            "write.")});
+        QCOMPARE(prompts.saveAnswers.size(), 1); // no name was asked for
+        QVERIFY(!QFile::exists(path(QStringLiteral("vm732.snirf"))));
+    }
+
+    // Memory running out during an export is a message and exit status 1, never an abort:
+    // keldra-tool under address-space limits from where it barely starts to where the export
+    // succeeds.
+    void outOfMemoryIsAMessage()
+    {
+        GenOptions o;
+        o.samples = 200000;
+        const QString csv = path(QStringLiteral("mem.csv"));
+        QVERIFY(generateFile(o, csv));
+        const QString out = path(QStringLiteral("mem.snirf"));
+        int failed = 0, done = 0;
+        for (int mb = 240; mb <= 640 && done == 0; mb += 16) {
+            QProcess::ExitStatus status;
+            if (runToolLimited({"--help"}, mb, &status).exitCode != 0 ||
+                status != QProcess::NormalExit)
+                continue; // too little to start at all
+            const ToolRun r =
+                runToolLimited({"export", "--format", "snirf", csv, out}, mb, &status);
+            QVERIFY2(status == QProcess::NormalExit && (r.exitCode == 0 || r.exitCode == 1),
+                     qPrintable(QStringLiteral("%1 MB: exit %2 %3")
+                                    .arg(mb)
+                                    .arg(r.exitCode)
+                                    .arg(QString::fromLocal8Bit(r.err))));
+            if (r.exitCode == 1) {
+                QVERIFY2(r.err.contains("memory"), r.err.constData());
+                QVERIFY(!QFile::exists(out));
+                ++failed;
+            } else {
+                ++done;
+            }
+        }
+        QVERIFY(failed > 0);
+        QCOMPARE(done, 1);
+    }
+
     void toolExitStatus_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -354,7 +621,29 @@ private slots:
                                 << QByteArray("FILE and OUT");
         QTest::newRow("missing FILE")
             << QStringList{"export", "--format", "edf", "@/none.csv", "@/o.edf"} << 1
-            << QByteArray("cannot read");
+            << QByteArray("cannot read @/none.csv: no such file");
+        QTest::newRow("FILE a folder")
+            << QStringList{"export", "--format", "edf", "@/folder.csv", "@/o.edf"} << 1
+            << QByteArray("cannot read @/folder.csv: it is a folder");
+        QTest::newRow("FILE a pipe")
+            << QStringList{"export", "--format", "snirf", "@/pipe.csv", "@/o.snirf"} << 1
+            << QByteArray("cannot read @/pipe.csv: it is a named pipe (FIFO)");
+        QTest::newRow("FILE a device")
+            << QStringList{"export", "--format", "png", "/dev/zero", "@/o.png"} << 1
+            << QByteArray("cannot read /dev/zero: it is a device");
+        QTest::newRow("Vm732 FILE, SNIRF")
+            << QStringList{"export", "--format", "snirf", "@/vm732.csv", "@/o.snirf"} << 1
+            << QByteArray("Only Vm731 recordings can be exported");
+        QTest::newRow("Vm732 FILE, EDF+")
+            << QStringList{"export", "--format", "edf", "@/vm732.csv", "@/o.edf"} << 1
+            << QByteArray("Only Vm731 recordings can be exported");
+        QTest::newRow("short form, SNIRF: a note on its readers")
+            << QStringList{"export", "--format", "snirf", "@/short.csv", "@/o.snirf"} << 0
+            << QByteArray("MNE-Python reads SNIRF files with HbO/HbR blocks only, and every "
+                          "EDF+ export (--format edf)");
+        QTest::newRow("short form, EDF+")
+            << QStringList{"export", "--format", "edf", "@/short.csv", "@/o.edf"} << 0
+            << QByteArray();
         QTest::newRow("unreadable FILE")
             << QStringList{"export", "--format", "snirf", "@/bad.csv", "@/o.snirf"} << 1
             << QByteArray("cannot read");
@@ -388,13 +677,23 @@ private slots:
         QFile bad(dir.filePath(QStringLiteral("bad.csv")));
         QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("not a measurement\r\n") > 0);
         bad.close();
+        GenOptions vm732 = o;
+        vm732.device = "Vm732-C00789";
+        QVERIFY(generateFile(vm732, dir.filePath(QStringLiteral("vm732.csv"))));
+        GenOptions shortForm = o;
+        shortForm.form = FileForm::Short;
+        QVERIFY(generateFile(shortForm, dir.filePath(QStringLiteral("short.csv"))));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.csv")));
+        QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.csv"))), 0600), 0);
         for (QString &a : args)
             a.replace(QLatin1String("@"), dir.path());
+        message.replace("@", QFile::encodeName(dir.path()));
         const ToolRun r = runTool(args);
         QVERIFY2(r.exitCode == exitCode, r.err.constData());
         QVERIFY2(r.err.contains(message), r.err.constData());
         if (exitCode == 0) {
-            QCOMPARE(r.err, QByteArray()); // nothing on stderr on success
+            if (message.isEmpty())
+                QCOMPARE(r.err, QByteArray()); // nothing on stderr on success
             const QByteArray out = fileBytes(args.last());
             const QByteArray magic = args.last().endsWith(QLatin1String(".png"))   ? "\x89PNG"
                                      : args.last().endsWith(QLatin1String(".svg")) ? "<?xml"

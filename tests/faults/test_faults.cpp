@@ -330,6 +330,21 @@ void TestFaults::savedFileReadsBack()
     QCOMPARE(EventMarks(FreeNo, SAMPLE_MAX), marks);
     QCOMPARE(EventOverflowCount[FreeNo], int32_t(marks.size()) - EVENT_MAX);
     QVERIFY(prompts.messages().isEmpty());
+
+    // A line beyond the slot's last sample is a sample the file holds and the slot does not.
+    const QString longer = dir.filePath(QStringLiteral("longer.csv"));
+    QVERIFY(QFile::copy(SaveDialogFileName, longer));
+    QFile more(longer);
+    QVERIFY(more.open(QIODevice::Append) && more.write(" 0: 0: 0,720000,3.9,,\r\n") > 0);
+    more.close();
+    QVERIFY(!SavedFileMatches(longer));
+
+    // The viewer's own save of a full upload opens whole, without "Unable to open anymore.".
+    ResetStore();
+    prompts.openAnswers << SaveDialogFileName;
+    OpenMeasurementFile(prompts);
+    QCOMPARE(prompts.messages(), QStringList());
+    QCOMPARE(DataInfo[0].Ex_count, SAMPLE_MAX);
 }
 
 void TestFaults::alteredFileIsNotVerified_data()
@@ -348,6 +363,8 @@ void TestFaults::alteredFileIsNotVerified_data()
     QTest::newRow("mark added") << QByteArray(" 0: 0: 2,20,3.9,,")
                                 << QByteArray(" 0: 0: 2,20,3.9,S1,") << 200;
     QTest::newRow("cell lost") << QByteArray("199,3.9") << QByteArray("199") << 200;
+    QTest::newRow("battery") << QByteArray(" 0: 0: 2,20,3.9,") << QByteArray(" 0: 0: 2,20,3.8,")
+                             << 200;
     QTest::newRow("error flag") << QByteArray(" 0: 0: 2,20,3.9,,,")
                                 << QByteArray(" 0: 0: 2,20,3.9,,E,") << 200;
     QTest::newRow("line added") << QByteArray(" 0: 0:19,199,")

@@ -2,7 +2,9 @@
 // samples, the slot limit, event marks and the slot choice of two-channel files.
 #include "fixture.h"
 
+#include <QDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -20,13 +22,23 @@ int timeMs(const SAMPLE_TYPE &s)
     return int(std::llround(s.Time * MS_PER_DAY));
 }
 
-// A sample line whose BATT cell (never read) is padded to make the line `length` bytes long
-// before its CR LF.
+// A sample line whose BATT cell is padded with blanks before its number to make the line
+// `length` bytes long before its CR LF.
 QByteArray paddedLine(int seconds, int seq, double v, int length)
 {
     QByteArray line = sampleLine(seconds, seq, v).chopped(2);
-    line.insert(line.indexOf(",3.9,") + 4, QByteArray(length - line.size(), ' '));
+    line.insert(line.indexOf(",3.9,") + 1, QByteArray(length - line.size(), ' '));
     return line;
+}
+
+// The slot filled to its last entry by a tiny file: at 50 ms the line at 35999 s is sample
+// 719980 (after 719979 filled in), and 19 more lines of that second make 720000.
+QByteArray fullByFillingIn()
+{
+    QByteArray body = standardHeader(50) + sampleLine(0, 0, 1) + sampleLine(35999, 1, 2);
+    for (int i = 0; i < 19; ++i)
+        body += sampleLine(35999, 2 + i, 3);
+    return body;
 }
 
 QList<int> events(int slot)
@@ -379,14 +391,14 @@ private slots:
     {
         FileFixture f;
         // A 511-byte line with its CR LF is one line; the pair 0x93 0xFA is one "?" (here in
-        // the unread BATT cell, and in the sensor name).
+        // the ERROR cell, which flags only "E...", and in the sensor name).
         const QByteArray exact = paddedLine(1, 1, 1, LINE_BYTES_MAX) + "\r\n";
         QCOMPARE(f.openBytes(standardHeader(1000, "Vm731-\x93\xFA"
                                                   "7") +
-                             sampleLine(0, 0) + exact +
-                             sampleLine(2, 2, 2).replace("3.9", "\x93\xFA")),
+                             sampleLine(0, 0) + exact + sampleLine(2, 2, 2, "", "\x93\xFA")),
                  QStringList());
         QCOMPARE(DataInfo[0].Ex_count, 3);
+        QCOMPARE(SampleData[0][2].Status, uint16_t(0));
         QCOMPARE(SampleData[0][2].Nirs[0], 2.0f);
         QCOMPARE(deviceName(DataInfo[0]), QStringLiteral("Vm731-?7"));
     }
@@ -656,6 +668,123 @@ private slots:
         QCOMPARE(WindowCount, 1);
         QCOMPARE(SampleData[0][SAMPLE_MAX - 1].Nirs[0], float((SAMPLE_MAX - 1) % 1000));
         QCOMPARE(timeMs(SampleData[0][SAMPLE_MAX - 1]), (SAMPLE_MAX - 1) % 86400 * 1000);
+    }
+
+    // "Unable to open anymore." only when the file holds a sample the slot has no room for.
+    void slotLimitSaidOnlyWhenSamplesLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("messages");
+        const QByteArray full = fullByFillingIn();
+        QTest::newRow("full at the file's end") << full << QStringList();
+        QTest::newRow("full, then an empty line") << full + "\r\nignored\r\n" << QStringList();
+        QTest::newRow("full, then a line")
+            << full + sampleLine(35999, 21, 4) << QStringList{kNoRoom};
+        QTest::newRow("full, then an unreadable line") << full + "x,y\r\n" << QStringList{kNoRoom};
+        QByteArray byRepeat = full.left(full.lastIndexOf(sampleLine(35999, 20, 3)));
+        QTest::newRow("full by a repeat at the end") << byRepeat + "x,y\r\n" << QStringList();
+        QTest::newRow("filling in reaches the limit")
+            << standardHeader(50) + sampleLine(0, 0, 1) + sampleLine(36000, 1, 2)
+            << QStringList{kNoRoom};
+    }
+
+    void slotLimitSaidOnlyWhenSamplesLeftOut()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, messages);
+        FileFixture f;
+        QCOMPARE(f.openBytes(bytes), messages);
+        QCOMPARE(DataInfo[0].Ex_count, SAMPLE_MAX);
+        QCOMPARE(WindowCount, 1);
+    }
+
+    // The BATT cell of every form, the quick and the general way, into the sample's Batt.
+    void batteryIsRead_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<float>("batt");
+        QTest::newRow("standard") << standardHeader() + sampleLine(0, 0) << 0 << 0 << 3.9f;
+        QTest::newRow("long cell") << standardHeader() + paddedLine(0, 0, 0.5, 200) + "\r\n"
+                                   << 0 << 0 << 3.9f;
+        QByteArray precise = sampleLine(0, 0);
+        precise.replace(",3.9,", ",4.123456789,");
+        QTest::newRow("many digits") << standardHeader() + precise << 0 << 0 << 4.123456789f;
+        QByteArray empty = sampleLine(0, 0);
+        empty.replace(",3.9,", ",,");
+        QTest::newRow("empty") << standardHeader() + empty << 0 << 0 << 0.0f;
+        QTest::newRow("short form") << shortHeader() + "0:0:0,0,3.7,,, 0.0200, 70.00\r\n"
+                                    << 0 << 0 << 3.7f;
+        QTest::newRow("second channel")
+            << twoChannelHeader() + sampleLine(0, 0, 1).chopped(2) + secondChannelCells(20) + "\r\n"
+            << 1 << 0 << 3.8f;
+        const QByteArray changing = standardHeader() + sampleLine(0, 0) +
+                                    sampleLine(1, 1).replace(",3.9,", ",4.0,") + sampleLine(2, 2);
+        QTest::newRow("changed from the line before") << changing << 0 << 1 << 4.0f;
+        QTest::newRow("changed back") << changing << 0 << 2 << 3.9f;
+        QTest::newRow("filled in: the sample before")
+            << standardHeader() + sampleLine(0, 0) + sampleLine(2, 1).replace(",3.9,", ",3.6,") << 0
+            << 1 << 3.9f;
+    }
+
+    void batteryIsRead()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, slot);
+        QFETCH(int, index);
+        QFETCH(float, batt);
+        FileFixture f;
+        NewSample[0].Batt = NewSample[1].Batt = 1.5f; // left from an earlier producer
+        QCOMPARE(f.openBytes(bytes), QStringList());
+        QCOMPARE(SampleData[slot][index].Batt, batt);
+    }
+
+    // What is not a regular file is refused before anything waits on it, by the dialog's Open
+    // and by a file named on the command line or dropped; a missing file is told only when
+    // named outside the dialog (the dialog offers files that exist).
+    void refusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("named");
+        QTest::addColumn<QString>("cause");
+        for (const bool named : {false, true}) {
+            const char *how = named ? "named" : "dialog";
+            QTest::addRow("pipe, %s", how) << "fifo" << named << "it is a named pipe (FIFO)";
+            QTest::addRow("folder, %s", how) << "folder" << named << "it is a folder";
+            QTest::addRow("device, %s", how) << "device" << named << "it is a device";
+            QTest::addRow("missing, %s", how)
+                << "missing" << named << (named ? "no such file" : QString());
+        }
+    }
+
+    void refusesWhatIsNotAFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, named);
+        QFETCH(QString, cause);
+        FileFixture f;
+        QString path = f.dir.filePath(kind + QStringLiteral(".csv"));
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(f.dir.path()).mkdir(kind + QStringLiteral(".csv")));
+        else if (kind == QLatin1String("device"))
+            path = QStringLiteral("/dev/null");
+        f.prompts = ScriptedPrompts();
+        if (named) {
+            OpenMeasurementFile(f.prompts, path);
+        } else {
+            f.prompts.openAnswers << path;
+            OpenMeasurementFile(f.prompts);
+        }
+        const QStringList expected =
+            cause.isEmpty()
+                ? QStringList()
+                : QStringList{QStringLiteral("Unable to open %1: %2.").arg(path, cause)};
+        QCOMPARE(f.prompts.messages(), expected);
+        QCOMPARE(WindowCount, 0);
+        QVERIFY(!f.prompts.busy);
     }
 
     void stopsAtSlotLimitWhileFillingIn()

@@ -417,7 +417,6 @@ private slots:
                      bool(written[size_t(i)].Status & STATUS_DEVICE_ERROR));
             QCOMPARE(s.Seq, i);
             QCOMPARE(std::llround(s.Time * MS_PER_DAY), i / 5 * 1000LL);
-            s.Batt = written[size_t(i)].Batt; // not read back
             s.Status = s.Status ? STATUS_DEVICE_ERROR : 0;
             again += formatSampleLine(s, HasEvent(0, i));
         }

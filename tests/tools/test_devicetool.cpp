@@ -274,21 +274,19 @@ void TestDeviceTool::encodeDecodeRoundTrip()
              0);
     const QByteArray a = readFile(dir.filePath("a.csv"));
     QVERIFY(a.contains(",S1,E,"));
-    // The reader leaves the battery voltage out, so the second file has 0.0 there; TOHb is the
-    // sum of the rounded OXHb and DXHb the file gave.
-    auto withoutBattery = [](const QByteArray &file) {
+    // The battery voltage travels with the rest (the file's BATT cell into the packet and
+    // back); TOHb is the sum of the rounded OXHb and DXHb the file gave.
+    auto withoutTotal = [](const QByteArray &file) {
         QList<QByteArray> lines = file.split('\n');
         for (QByteArray &l : lines) {
             QList<QByteArray> cells = l.split(',');
-            if (cells.size() == 15) {
+            if (cells.size() == 15)
                 cells.removeAt(7);
-                cells.removeAt(2);
-            }
             l = cells.join(',');
         }
         return lines;
     };
-    QCOMPARE(withoutBattery(readFile(dir.filePath("b.csv"))), withoutBattery(a));
+    QCOMPARE(withoutTotal(readFile(dir.filePath("b.csv"))), withoutTotal(a));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceTool)

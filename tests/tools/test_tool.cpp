@@ -6,6 +6,7 @@
 #include "scriptedprompts.h"
 #include "store.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -248,6 +250,79 @@ private slots:
         const Run r = runTool(QStringList{"read"} + options + QStringList{write("m.csv", bytes)});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.lines, lines);
+    }
+
+    // A file holding more samples than a slot: "cut":true on the last line and exit status 3;
+    // a file of exactly a slot's samples reads as whole (at 50 ms, the line at 35999 s is
+    // sample 719980, and 19 more lines of that second fill the slot).
+    void cutFileSaysSo_data()
+    {
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("last");
+        QTest::newRow("exactly full")
+            << QByteArray() << 0 << QByteArray("{\"WindowCount\":1,\"CurDeviceType\":1}");
+        QTest::newRow("one sample more")
+            << QByteArray("9:59:59,21,3.9,,,1,1,1,50,0,0,0,0,0,0\r\n") << 3
+            << QByteArray("{\"WindowCount\":1,\"CurDeviceType\":1,\"cut\":true}");
+    }
+    void cutFileSaysSo()
+    {
+        QFETCH(QByteArray, after);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, last);
+        QByteArray bytes = "S/N,Vm731-A1,RATE,50,TH,1,RANGE,4,500\r\nSTART 2024/05/01 00:00:00\r\n"
+                           "END 2024/05/01 10:00:00\r\n,,CH1\r\nTIME,SEQ,B,E,R,1,2,3,4\r\n"
+                           "0:0:0,0,3.9,,,1,1,1,50,0,0,0,0,0,0\r\n";
+        for (int i = 1; i <= 20; ++i)
+            bytes += "9:59:59," + QByteArray::number(i) + ",3.9,,,1,1,1,50,0,0,0,0,0,0\r\n";
+        const Run r = runTool({"read", write("cut.csv", bytes + after)});
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.lines.size(), SAMPLE_MAX + 2 + (exitCode == 3 ? 1 : 0));
+        QCOMPARE(r.lines.last(), last);
+        QCOMPARE(r.lines.contains("{\"message\":\"Unable to open anymore.\"}"), exitCode == 3);
+    }
+
+    // What is not a regular file is refused at once, by every subcommand taking a file, with
+    // the cause; "no such file" is said of missing files only.
+    void refusesWhatIsNotAFile_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("message");
+        for (const char *sub : {"read", "encode", "decode"}) {
+            auto args = [sub](const QString &file) {
+                if (QByteArray(sub) == "decode")
+                    return QStringList{sub, "--name", "Vm731-X", file, "@/out.csv"};
+                if (QByteArray(sub) == "encode")
+                    return QStringList{sub, file, "@/out.stream"};
+                return QStringList{sub, file};
+            };
+            QTest::addRow("%s a pipe", sub)
+                << args("@/pipe.csv")
+                << QByteArray("cannot read @/pipe.csv: it is a named pipe (FIFO)");
+            QTest::addRow("%s a folder", sub)
+                << args("@/folder.csv") << QByteArray("cannot read @/folder.csv: it is a folder");
+            QTest::addRow("%s a device", sub)
+                << args("/dev/null") << QByteArray("cannot read /dev/null: it is a device");
+        }
+        QTest::newRow("encode a missing file")
+            << QStringList{"encode", "@/none.csv", "@/out.stream"}
+            << QByteArray("cannot read @/none.csv: no such file");
+    }
+    void refusesWhatIsNotAFile()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, message);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.csv")));
+        QCOMPARE(mkfifo(QFile::encodeName(dir.filePath(QStringLiteral("pipe.csv"))), 0600), 0);
+        for (QString &a : args)
+            a.replace(QLatin1Char('@'), dir.path());
+        message.replace('@', QFile::encodeName(dir.path()));
+        const Run r = runTool(args);
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains(message), r.err.constData());
+        QCOMPARE(r.lines, QList<QByteArray>());
     }
 
     void missingFileIsNotAnError()

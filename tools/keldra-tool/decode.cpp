@@ -3,6 +3,7 @@
 // entered recording.
 #include "headlessconnectview.h"
 #include "headlesswindow.h"
+#include "inputfile.h"
 #include "jsonout.h"
 #include "linksession.h"
 #include "packetdecoder.h"
@@ -68,9 +69,10 @@ int runDecode(const QStringList &args)
         return usageError(kUsage, QStringLiteral("--name is needed"));
     if (files.size() != 2)
         return usageError(kUsage, QStringLiteral("STREAM and OUT are needed"));
-    QFile stream(files[0]);
-    if (!stream.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "keldra-tool: cannot read %s\n", qPrintable(files[0]));
+    QFile stream;
+    if (const InputCheck c = openInputFile(stream, files[0]); c.problem != InputProblem::None) {
+        std::fprintf(stderr, "keldra-tool: cannot read %s: %s\n", qPrintable(files[0]),
+                     qPrintable(c.cause));
         return 1;
     }
     const QByteArray bytes = stream.readAll();

@@ -23,6 +23,8 @@ int runEncode(const QStringList &args)
 {
     if (args.size() != 2 || args[0].startsWith(QLatin1String("--")))
         return usageError(kUsage, QStringLiteral("FILE and STREAM are needed"));
+    if (const int rc = inputFailure(args[0]))
+        return rc;
     HeadlessWindow window;
     setStoreWindow(&window);
     ResetStore();

@@ -19,6 +19,7 @@ namespace {
 
 const char kUsage[] = "export --format snirf|edf|png|svg|pdf FILE OUT";
 const char kPictureProgram[] = "keldra-picture";
+const QString kNoRoom = QStringLiteral("Unable to open anymore.");
 
 int failure(const QString &why)
 {
@@ -71,8 +72,8 @@ int runExport(const QStringList &args)
         return usageError(kUsage, QStringLiteral("FILE and OUT are needed"));
     const QString file = QFileInfo(files[0]).absoluteFilePath();
     const QString out = QFileInfo(files[1]).absoluteFilePath();
-    if (!QFileInfo(file).isFile())
-        return failure(QStringLiteral("cannot read %1: no such file").arg(files[0]));
+    if (const int rc = inputFailure(files[0]))
+        return rc;
     // OUT is refused before FILE is read: a pipe, a device, a folder, or FILE itself.
     if (const QString why = WholeFile::refusal(out, {file}); !why.isEmpty())
         return failure(QStringLiteral("cannot write %1: %2").arg(files[1], why));
@@ -87,17 +88,35 @@ int runExport(const QStringList &args)
     prompts.openAnswers << file;
     OpenMeasurementFile(prompts);
     setStoreWindow(nullptr);
-    const QString said = prompts.messages().join(QStringLiteral(" / "));
+    const QStringList messages = prompts.messages();
+    const QString said = messages.join(QStringLiteral(" / "));
     if (WindowCount == 0)
         return failure(QStringLiteral("cannot read %1: %2")
                            .arg(files[0], said.isEmpty() ? QStringLiteral("no samples") : said));
-    if (!said.isEmpty()) // e.g. a recording cut at the slot's size: exported as read
+    // With a recording entered, the reader says "Unable to open anymore." only when the file
+    // held samples beyond the slot: the export carries the first SAMPLE_MAX of them.
+    const bool cut = messages.contains(kNoRoom);
+    if (!said.isEmpty())
         std::fprintf(stderr, "keldra-tool: %s: %s\n", qPrintable(files[0]), qPrintable(said));
     QList<int> slotList;
     for (int w = 0; w < WindowCount; ++w)
         slotList << WinInfo[w].DataNo;
     const ExportRecording recording = recordingOfSlots(slotList);
+    if (const QString why = recordingProblem(recording); !why.isEmpty())
+        return failure(QStringLiteral("cannot export %1: %2").arg(files[0], why));
     if (const QString why = writeRecording(recording, format, out); !why.isEmpty())
         return failure(QStringLiteral("cannot write %1: %2").arg(files[1], why));
+    if (format == ExportFormat::Snirf && !recording.channels[0].info->Rev2)
+        std::fprintf(stderr,
+                     "keldra-tool: note: %s has no OXHb/DXHb (a short-form file), so "
+                     "%s holds HbT and StO2 only; MNE-Python reads SNIRF files with "
+                     "HbO/HbR blocks only, and every EDF+ export (--format edf)\n",
+                     qPrintable(files[0]), qPrintable(files[1]));
+    if (cut) {
+        std::fprintf(stderr,
+                     "keldra-tool: %s holds more than %d samples: %s has the first %d only\n",
+                     qPrintable(files[0]), SAMPLE_MAX, qPrintable(files[1]), SAMPLE_MAX);
+        return EXIT_CUT;
+    }
     return 0;
 }

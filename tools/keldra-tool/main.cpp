@@ -2,9 +2,12 @@
 // output is JSON Lines on stdout.
 #include "tool.h"
 
+#include "inputfile.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 int runRead(const QStringList &args);
 int runDecode(const QStringList &args);
@@ -40,6 +43,11 @@ void printUsage(std::FILE *out)
     for (const Subcommand &s : kSubcommands)
         std::fprintf(out, "  keldra-tool %s\n", s.usage);
     std::fputs("  keldra-tool --help\n", out);
+    std::fputs("exit status: 0 done, 1 a file could not be read or written (a message on stderr),\n"
+               "2 usage error, 3 read or export of a file holding more samples than a slot:\n"
+               "the first 720000 were read (and exported), the rest left out (read's last\n"
+               "line then carries \"cut\":true).\n",
+               out);
 }
 
 int usage()
@@ -54,6 +62,16 @@ int usageError(const char *usageLine, const QString &why)
 {
     std::fprintf(stderr, "keldra-tool: %s\nusage: keldra-tool %s\n", qPrintable(why), usageLine);
     return EXIT_USAGE;
+}
+
+int inputFailure(const QString &path)
+{
+    const InputCheck check = checkInputFile(path);
+    if (check.problem == InputProblem::None)
+        return 0;
+    std::fprintf(stderr, "keldra-tool: cannot read %s: %s\n", qPrintable(path),
+                 qPrintable(check.cause));
+    return 1;
 }
 
 bool takeIntOption(const QStringList &args, int &i, const QString &name, int lo, int hi, int *value)
@@ -90,7 +108,13 @@ int main(int argc, char *argv[])
     }
     for (const Subcommand &s : kSubcommands) {
         if (name == QLatin1String(s.name)) {
-            const int rc = s.run(args);
+            int rc = 1;
+            try {
+                rc = s.run(args);
+            } catch (const std::bad_alloc &) {
+                // Whatever was being written has been removed on the way out.
+                std::fprintf(stderr, "keldra-tool: %s: out of memory\n", s.name);
+            }
             std::fflush(stdout);
             return rc;
         }

@@ -1,6 +1,7 @@
 // keldra-tool read: the viewer's Open command on one file, with the store prepared as if
 // some measurements were already shown; prints what was shown and entered.
 #include "headlesswindow.h"
+#include "inputfile.h"
 #include "jsonout.h"
 #include "reader.h"
 #include "scriptedprompts.h"
@@ -14,6 +15,7 @@
 namespace {
 
 const char kUsage[] = "read [--in-use N] [--shown-type T] FILE";
+const QString kNoRoom = QStringLiteral("Unable to open anymore.");
 
 // Prints every measurement entered, once it is shown in its window.
 class ReadWindow : public HeadlessWindow
@@ -86,6 +88,10 @@ int runRead(const QStringList &args)
     if (files.size() != 1 || files[0].isEmpty())
         return usageError(kUsage, QStringLiteral("exactly one FILE is needed"));
     const QString file = files[0];
+    // As the Open dialog: a missing file enters nothing and says nothing; a folder, a pipe or
+    // a device is refused before anything waits on it.
+    if (checkInputFile(file).problem == InputProblem::NotRegular)
+        return inputFailure(file);
 
     QLocale::setDefault(QLocale::c());
     ReadWindow window;
@@ -101,8 +107,10 @@ int runRead(const QStringList &args)
             printLine("{\"message\":" + jsonString(shown.text) + '}');
     };
     OpenMeasurementFile(prompts);
-    printLine("{\"WindowCount\":" + QByteArray::number(WindowCount) +
-              ",\"CurDeviceType\":" + QByteArray::number(CurDeviceType) + '}');
+    // With a measurement entered, "Unable to open anymore." means samples were left out.
+    const bool cut = WindowCount > inUse && prompts.messages().contains(kNoRoom);
+    printLine("{\"WindowCount\":" + QByteArray::number(WindowCount) + ",\"CurDeviceType\":" +
+              QByteArray::number(CurDeviceType) + (cut ? ",\"cut\":true}" : "}"));
     setStoreWindow(nullptr);
-    return 0;
+    return cut ? EXIT_CUT : 0;
 }
