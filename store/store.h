@@ -152,6 +152,9 @@ QString deviceName(const DATA_INFO_TYPE &info);
 bool SetFreeNo();
 // Enters NewInfo[0] and slot FreeNo into the next graph window (src: SOURCE_*).
 void EntryNewData(int32_t src);
+// How many measurements EntryNewData has entered into slot s (0..3) since the start of the
+// run; never reset, so that data derived from a slot can tell that its content is new.
+uint32_t slotEntries(int s);
 // Recomputes Nirs_Ave of slot ch, or of every slot in use when ch is -1.
 void CalcAverageData(int32_t ch);
 // Grid step in ms for window no, 0 when no is not an open window showing a slot.

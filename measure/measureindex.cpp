@@ -1,0 +1,346 @@
+// The measurement index: sample states from the status word and the reader's fills, block
+// summaries of every series, and the span statistics combined from them.
+#include "measureindex.h"
+
+#include "unmeasured.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Sums over the used samples of a span, times counted from the span's first sample and values
+// shifted by the series' reference.
+struct Sums
+{
+    int n = 0;
+    double st = 0, stt = 0; // exact: integers below 2^53
+    double sy = 0, syy = 0, sty = 0;
+    double min = 0, max = 0;
+    int minAt = -1, maxAt = -1;
+
+    void addExtremes(double lo, int loAt, double hi, int hiAt)
+    {
+        if (minAt < 0 || lo < min) {
+            min = lo;
+            minAt = loAt;
+        }
+        if (maxAt < 0 || hi > max) {
+            max = hi;
+            maxAt = hiAt;
+        }
+    }
+};
+
+} // namespace
+
+QString sampleStateText(SampleState state)
+{
+    switch (state) {
+    case SampleState::Measured:
+        return QStringLiteral("measured");
+    case SampleState::FilledIn:
+        return QStringLiteral("filled in");
+    case SampleState::Repeated:
+        return QStringLiteral("repeated");
+    case SampleState::Blank:
+        return QStringLiteral("blank");
+    case SampleState::DeviceError:
+        return QStringLiteral("device error");
+    }
+    return {};
+}
+
+void MeasureIndex::build(const DATA_INFO_TYPE &info, const SAMPLE_TYPE *samples)
+{
+    m_samples = samples;
+    m_count = samples ? std::clamp(info.Ex_count, 0, SAMPLE_MAX) : 0;
+    m_intervalMs = info.Log_Rate;
+    m_series = measureSeriesOf(info);
+
+    m_state.assign(size_t(m_count), uint8_t(SampleState::Measured));
+    for (const SampleRun &run : unmeasuredRuns(samples, m_count, info.Log_Rate)) {
+        const SampleState state = run.kind == SampleKind::Filled     ? SampleState::FilledIn
+                                  : run.kind == SampleKind::Repeated ? SampleState::Repeated
+                                                                     : SampleState::Blank;
+        std::fill_n(m_state.begin() + run.first, run.count, uint8_t(state));
+    }
+    for (int i = 0; i < m_count; ++i) {
+        const uint16_t status = samples[i].Status;
+        if (status == 0 || m_state[size_t(i)] != uint8_t(SampleState::Measured))
+            continue;
+        m_state[size_t(i)] = uint8_t((status & STATUS_REPEATED) ? SampleState::Repeated
+                                     : (status & STATUS_BLANK)  ? SampleState::Blank
+                                                                : SampleState::DeviceError);
+    }
+
+    // The reference of a series is its first used value: a constant series then sums zeros.
+    const auto firstIt = std::find(m_state.begin(), m_state.end(), uint8_t(SampleState::Measured));
+    const int firstAt = firstIt == m_state.end() ? -1 : int(firstIt - m_state.begin());
+    for (MeasureSeries series : m_series)
+        m_reference[int(series)] = firstAt < 0 ? 0.0 : measureValue(samples[firstAt], series);
+
+    const int blockCount = (m_count + BLOCK - 1) / BLOCK;
+    m_blocks.assign(size_t(blockCount), Block{0, 0, 0});
+    for (auto &v : m_seriesBlocks)
+        v.clear();
+    for (MeasureSeries series : m_series)
+        m_seriesBlocks[int(series)].assign(size_t(blockCount), SeriesBlock{0, 0, 0, 0, 0, -1, -1});
+
+    const int seriesCount = int(m_series.size());
+    MeasureSeries list[MEASURE_SERIES_COUNT];
+    SeriesBlock *out[MEASURE_SERIES_COUNT];
+    for (int k = 0; k < seriesCount; ++k)
+        list[k] = m_series[k];
+    for (int b = 0; b < blockCount; ++b) {
+        for (int k = 0; k < seriesCount; ++k)
+            out[k] = &m_seriesBlocks[int(list[k])][size_t(b)];
+        Block &block = m_blocks[size_t(b)];
+        const int first = b * BLOCK;
+        const int end = std::min(m_count, first + BLOCK);
+        for (int i = first; i < end; ++i) {
+            if (!used(i))
+                continue;
+            const int j = i - first;
+            ++block.n;
+            block.sj += j;
+            block.sjj += j * j;
+            for (int k = 0; k < seriesCount; ++k) {
+                const double v = measureValue(samples[i], list[k]);
+                const double y = v - m_reference[int(list[k])];
+                SeriesBlock &s = *out[k];
+                s.sy += y;
+                s.syy += y * y;
+                s.sjy += j * y;
+                if (s.minAt < 0 || v < s.min) {
+                    s.min = v;
+                    s.minAt = i;
+                }
+                if (s.maxAt < 0 || v > s.max) {
+                    s.max = v;
+                    s.maxAt = i;
+                }
+            }
+        }
+    }
+}
+
+bool MeasureIndex::carries(MeasureSeries series) const
+{
+    return m_series.contains(series);
+}
+
+bool MeasureIndex::contains(SampleSpan span) const
+{
+    return span.from >= 0 && span.from <= span.to && span.to < m_count;
+}
+
+int MeasureIndex::usedCount(SampleSpan span) const
+{
+    if (!contains(span))
+        return 0;
+    int n = 0;
+    int i = span.from;
+    while (i <= span.to) {
+        if (i % BLOCK == 0 && i + BLOCK - 1 <= span.to) {
+            n += m_blocks[size_t(i / BLOCK)].n;
+            i += BLOCK;
+        } else {
+            n += used(i) ? 1 : 0;
+            ++i;
+        }
+    }
+    return n;
+}
+
+int MeasureIndex::firstUsed(int i, int last) const
+{
+    i = std::max(i, 0);
+    last = std::min(last, m_count - 1);
+    while (i <= last) {
+        if (i % BLOCK == 0 && m_blocks[size_t(i / BLOCK)].n == 0) {
+            i += BLOCK;
+            continue;
+        }
+        if (used(i))
+            return i;
+        ++i;
+    }
+    return -1;
+}
+
+int MeasureIndex::lastUsed(int i, int first) const
+{
+    i = std::min(i, m_count - 1);
+    first = std::max(first, 0);
+    while (i >= first) {
+        if (i % BLOCK == BLOCK - 1 && m_blocks[size_t(i / BLOCK)].n == 0) {
+            i -= BLOCK;
+            continue;
+        }
+        if (used(i))
+            return i;
+        --i;
+    }
+    return -1;
+}
+
+namespace {
+
+// The statistics from the sums of a span (values shifted by ref).
+SeriesStats finish(const Sums &s, double ref, int spanCount, int intervalMs)
+{
+    SeriesStats out;
+    out.n = s.n;
+    out.leftOut = spanCount - s.n;
+    if (s.n == 0)
+        return out;
+    const double n = s.n;
+    out.mean = ref + s.sy / n;
+    out.min = s.min;
+    out.minAt = s.minAt;
+    out.max = s.max;
+    out.maxAt = s.maxAt;
+    if (s.n < 2)
+        return out;
+    const double ss = std::max(0.0, s.syy - s.sy * s.sy / n);
+    out.sd = std::sqrt(ss / (n - 1));
+    const double sxx = s.stt - s.st * s.st / n; // > 0: two distinct sample times
+    const double sxy = s.sty - s.st * s.sy / n;
+    out.slopePerMin = sxy / sxx * (60000.0 / intervalMs);
+    return out;
+}
+
+} // namespace
+
+SeriesStats MeasureIndex::stats(MeasureSeries series, SampleSpan span) const
+{
+    if (!contains(span) || !carries(series))
+        return {};
+    const double ref = m_reference[int(series)];
+    const std::vector<SeriesBlock> &blocks = m_seriesBlocks[int(series)];
+    Sums s;
+    auto addSample = [&](int i) {
+        if (!used(i))
+            return;
+        const double v = measureValue(m_samples[i], series);
+        const double y = v - ref;
+        const double t = i - span.from;
+        ++s.n;
+        s.st += t;
+        s.stt += t * t;
+        s.sy += y;
+        s.syy += y * y;
+        s.sty += t * y;
+        s.addExtremes(v, i, v, i);
+    };
+    int i = span.from;
+    while (i <= span.to && i % BLOCK != 0)
+        addSample(i++);
+    // Whole blocks: t = j + o, o the block's first sample counted from the span's.
+    for (; i + BLOCK - 1 <= span.to; i += BLOCK) {
+        const Block &b = m_blocks[size_t(i / BLOCK)];
+        if (b.n == 0)
+            continue;
+        const SeriesBlock &sb = blocks[size_t(i / BLOCK)];
+        const double o = i - span.from;
+        s.n += b.n;
+        s.st += b.sj + o * b.n;
+        s.stt += b.sjj + 2.0 * o * b.sj + o * o * b.n;
+        s.sy += sb.sy;
+        s.syy += sb.syy;
+        s.sty += sb.sjy + o * sb.sy;
+        s.addExtremes(sb.min, sb.minAt, sb.max, sb.maxAt);
+    }
+    for (; i <= span.to; ++i)
+        addSample(i);
+
+    SeriesStats out = finish(s, ref, span.count(), m_intervalMs);
+    out.firstAt = firstUsed(span.from, span.to);
+    out.lastAt = lastUsed(span.to, span.from);
+    if (out.firstAt >= 0) {
+        out.first = measureValue(m_samples[out.firstAt], series);
+        out.last = measureValue(m_samples[out.lastAt], series);
+        if (s.n >= 2)
+            out.delta = *out.last - *out.first;
+    }
+    return out;
+}
+
+SeriesStats MeasureIndex::scanStats(MeasureSeries series, SampleSpan span) const
+{
+    SeriesStats out;
+    if (!contains(span) || !carries(series))
+        return out;
+    double sum = 0, tsum = 0;
+    for (int i = span.from; i <= span.to; ++i) {
+        if (!used(i))
+            continue;
+        const double v = measureValue(m_samples[i], series);
+        if (out.n == 0) {
+            out.first = v;
+            out.firstAt = i;
+            out.min = out.max = v;
+            out.minAt = out.maxAt = i;
+        }
+        if (v < *out.min) {
+            out.min = v;
+            out.minAt = i;
+        }
+        if (v > *out.max) {
+            out.max = v;
+            out.maxAt = i;
+        }
+        out.last = v;
+        out.lastAt = i;
+        ++out.n;
+        sum += v;
+        tsum += i - span.from;
+    }
+    out.leftOut = span.count() - out.n;
+    if (out.n == 0)
+        return out;
+    const double mean = sum / out.n;
+    const double tmean = tsum / out.n;
+    out.mean = mean;
+    if (out.n < 2)
+        return out;
+    double syy = 0, stt = 0, sty = 0;
+    for (int i = span.from; i <= span.to; ++i) {
+        if (!used(i))
+            continue;
+        const double dy = measureValue(m_samples[i], series) - mean;
+        const double dt = (i - span.from) - tmean;
+        syy += dy * dy;
+        stt += dt * dt;
+        sty += dt * dy;
+    }
+    out.sd = std::sqrt(syy / (out.n - 1));
+    out.slopePerMin = sty / stt * (60000.0 / m_intervalMs);
+    out.delta = *out.last - *out.first;
+    return out;
+}
+
+size_t MeasureIndex::memoryBytes() const
+{
+    size_t bytes = m_state.capacity() * sizeof(uint8_t) + m_blocks.capacity() * sizeof(Block);
+    for (const auto &v : m_seriesBlocks)
+        bytes += v.capacity() * sizeof(SeriesBlock);
+    return bytes;
+}
+
+const MeasureIndex &measureIndex(int s)
+{
+    static MeasureIndex indexes[SLOT_COUNT];
+    static uint32_t builtFor[SLOT_COUNT] = {};
+    static bool built[SLOT_COUNT] = {};
+    static const MeasureIndex none;
+    if (s < 0 || s >= SLOT_COUNT)
+        return none;
+    if (!built[s] || builtFor[s] != slotEntries(s)) {
+        indexes[s].build(DataInfo[s], SampleData[s]);
+        builtFor[s] = slotEntries(s);
+        built[s] = true;
+    }
+    return indexes[s];
+}

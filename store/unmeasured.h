@@ -1,0 +1,29 @@
+// The samples of a recording that carry no measurement of their own: filled in by the reader
+// where the TIME column skipped ahead, repeated in place of an unreadable line, or left blank
+// by the sensor. The exports mark them, the measurements leave them out.
+#pragma once
+
+#include "store.h"
+
+#include <QList>
+
+enum class SampleKind { Measured, Filled, Repeated, Blank };
+
+struct SampleRun
+{
+    SampleKind kind;
+    int first; // sample index
+    int count;
+};
+
+// The runs of samples[0 .. count-1] (sampling interval intervalMs) that carry no measurement
+// of their own, ascending:
+// - Repeated: flagged STATUS_REPEATED by the reader, a copy of the sample before it with the
+//   same time, in place of an unreadable line;
+// - Blank: flagged STATUS_BLANK by the sensor;
+// - Filled: a sample the reader added where the TIME column skipped ahead. The reader does
+//   not flag these; they are found again by following the reader's expected-time count: a
+//   sample at exactly the expected time that repeats every value of the sample before it.
+//   A measured line that repeats its predecessor exactly at the expected time is counted
+//   with them (it carries nothing its predecessor does not).
+QList<SampleRun> unmeasuredRuns(const SAMPLE_TYPE *samples, int count, int32_t intervalMs);
