@@ -448,10 +448,11 @@ private slots:
         }
         const ExpFit fit = fitExponential(y.data(), w.data(), count, dt);
         QVERIFY(fit.ok && !fit.atBound);
-        QVERIFY2(std::abs(fit.tauS / tau - 1) < 1e-5, qPrintable(QString::number(fit.tauS)));
+        QVERIFY2(std::abs(fit.tauS / tau - 1) < 1e-6,
+                 qPrintable(QString::number(fit.tauS, 'g', 12)));
         for (int k = 0; k < count; k += 97)
             QVERIFY(!w[size_t(k)] ||
-                    std::abs(fit.a - fit.b * std::exp(-k * dt / fit.tauS) - y[size_t(k)]) < 1e-5);
+                    std::abs(fit.a - fit.b * std::exp(-k * dt / fit.tauS) - y[size_t(k)]) < 1e-7);
         QVERIFY(fit.r2 > 1 - 1e-9);
     }
 
