@@ -38,7 +38,7 @@ struct GenOptions
 
 // The recovery's levels (written values: mM, StO2 in %), depths and noise amplitudes (a
 // noise deviate lies within +-2 of these).
-inline constexpr double RECOVERY_OXHB = 0.0100, RECOVERY_OXHB_DEPTH = 0.0500;
+inline constexpr double RECOVERY_OXHB = 0.0100, RECOVERY_OXHB_DEPTH = 0.0800;
 inline constexpr double RECOVERY_DXHB = -0.0050, RECOVERY_DXHB_RISE = 0.0200;
 inline constexpr double RECOVERY_STO2 = 70.0, RECOVERY_STO2_DEPTH = 20.0;
 inline constexpr double RECOVERY_NIRS_NOISE = 0.00002, RECOVERY_STO2_NOISE = 0.005;

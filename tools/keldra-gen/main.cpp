@@ -41,7 +41,7 @@ Marks and faults:
 
 Shapes for checking measurements:
   --recovery TAU     the NIRS series flat, then at a quarter of the recording a dip (OXHb
-                     -0.05 mM, DXHb +0.02 mM, StO2 -20 %) regained as exp(-t/TAU), TAU in s,
+                     -0.08 mM, DXHb +0.02 mM, StO2 -20 %) regained as exp(-t/TAU), TAU in s,
                      with little noise: the recovery's time constant is TAU, its half time
                      TAU x ln 2
   --constant SERIES  one series (OXHb DXHb TOHb StO2 AccX AccY AccZ GyrX GyrY GyrZ) holds
