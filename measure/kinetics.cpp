@@ -180,18 +180,17 @@ ExpFit fitExponential(const double *y, const uint8_t *weight, int count, double 
     thread_local std::vector<double> yc;
     thread_local std::vector<float> ycFast;
     thread_local std::vector<int> gaps;
-    yc.assign(size_t(end), 0.0);
-    ycFast.assign(size_t(end), 0.0f);
+    yc.resize(size_t(end));
+    ycFast.resize(size_t(end));
     gaps.clear();
     double sst = 0;
     for (int k = 0; k < end; ++k) {
-        if (!weight[k]) {
+        const double c = weight[k] ? y[k] - mean : 0.0;
+        yc[size_t(k)] = c;
+        ycFast[size_t(k)] = float(c);
+        sst += c * c;
+        if (!weight[k])
             gaps.push_back(k);
-            continue;
-        }
-        yc[size_t(k)] = y[k] - mean;
-        ycFast[size_t(k)] = float(yc[size_t(k)]);
-        sst += yc[size_t(k)] * yc[size_t(k)];
     }
     fit.ok = true;
     if (sst == 0) { // a flat line: no time constant to find
@@ -294,9 +293,26 @@ void fitRecovery(const MeasureIndex &index, MeasureSeries series, SampleSpan spa
     y.resize(size_t(count));
     w.resize(size_t(count));
     const SAMPLE_TYPE *s = index.samples() + k.extremeAt;
-    for (int j = 0; j < count; ++j) {
-        w[size_t(j)] = index.used(k.extremeAt + j) ? 1 : 0;
-        y[size_t(j)] = w[size_t(j)] ? measureValue(s[j], series) : 0.0;
+    // One loop per series, so that picking the value costs no branch per sample.
+    auto gather = [&](auto value) {
+        for (int j = 0; j < count; ++j) {
+            w[size_t(j)] = index.used(k.extremeAt + j) ? 1 : 0;
+            y[size_t(j)] = value(s[j]);
+        }
+    };
+    switch (series) {
+    case MeasureSeries::OXHb:
+        gather([](const SAMPLE_TYPE &x) { return double(x.Nirs[0]); });
+        break;
+    case MeasureSeries::DXHb:
+        gather([](const SAMPLE_TYPE &x) { return double(x.Nirs[1]); });
+        break;
+    case MeasureSeries::TOHb:
+        gather([](const SAMPLE_TYPE &x) { return double(x.Nirs[2]); });
+        break;
+    default:
+        gather([series](const SAMPLE_TYPE &x) { return measureValue(x, series); });
+        break;
     }
     const ExpFit fit = fitExponential(y.data(), w.data(), count, index.intervalMs() / 1000.0);
     if (!fit.ok) {

@@ -33,11 +33,51 @@ QList<SampleRun> unmeasuredRuns(const SAMPLE_TYPE *samples, int count, int32_t i
 class UnmeasuredScan
 {
 public:
-    UnmeasuredScan(const SAMPLE_TYPE *samples, int32_t intervalMs);
-    SampleKind kind(int i);
+    UnmeasuredScan(const SAMPLE_TYPE *samples, int32_t intervalMs)
+        : m_samples(samples), m_interval(msToDays(intervalMs))
+    {
+    }
+    inline SampleKind kind(int i);
 
 private:
+    // Every value a copy carries over, the time, the sequence number and the status aside.
+    static bool sameReadings(const SAMPLE_TYPE &a, const SAMPLE_TYPE &b)
+    {
+        for (int k = 0; k < 4; ++k) {
+            if (a.Nirs[k] != b.Nirs[k])
+                return false;
+        }
+        for (int k = 0; k < 3; ++k) {
+            if (a.Acc[k] != b.Acc[k] || a.Gyr[k] != b.Gyr[k])
+                return false;
+        }
+        return a.Batt == b.Batt;
+    }
+
     const SAMPLE_TYPE *m_samples;
     TDateTime m_interval;
     TDateTime m_expected = 0; // the reader's own count, step for step
 };
+
+// Inline: the measurement index calls it once per sample of a recording.
+SampleKind UnmeasuredScan::kind(int i)
+{
+    const SAMPLE_TYPE *s = m_samples;
+    if (i == 0) {
+        m_expected = s[0].Time;
+        return (s[0].Status & STATUS_BLANK) ? SampleKind::Blank : SampleKind::Measured;
+    }
+    const bool readings = sameReadings(s[i], s[i - 1]);
+    const bool repeat =
+        (s[i].Status & STATUS_REPEATED) && s[i].Status == (s[i - 1].Status | STATUS_REPEATED);
+    if (readings && repeat && s[i].Time == s[i - 1].Time)
+        return SampleKind::Repeated; // the expected time stays
+    m_expected += m_interval;
+    if (s[i].Status & STATUS_BLANK) // the sensor's own flag (an upload has no fills)
+        return SampleKind::Blank;
+    if (readings && s[i].Status == s[i - 1].Status && s[i].Time == m_expected)
+        return SampleKind::Filled;
+    if (s[i].Status & STATUS_REPEATED)
+        return SampleKind::Repeated;
+    return SampleKind::Measured;
+}
