@@ -500,8 +500,8 @@ private slots:
         QFETCH(bool, baseline);
         QFETCH(int, halfGap);
         QFETCH(int, fitGap);
-        const int count = 3000; // 300 s
-        auto dip = [shape, count](int i) -> double {
+        constexpr int count = 3000; // 300 s
+        auto dip = [shape](int i) -> double {
             const double t = i * RATE / 1000.0;
             switch (shape) {
             case 0:
