@@ -2,12 +2,17 @@
 // summaries of every series, and the span statistics combined from them.
 #include "measureindex.h"
 
+#include "simd.h"
 #include "unmeasured.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Samples ahead of the one being summarised whose memory is asked for: the build is one pass
+// over the slot's 57 MB, and waits on memory more than it computes.
+constexpr int PREFETCH_AHEAD = 16;
 
 // Sums over the used samples of a span, times counted from the span's first sample and values
 // shifted by the series' reference.
@@ -96,16 +101,50 @@ void MeasureIndex::build(const DATA_INFO_TYPE &info, const SAMPLE_TYPE *samples)
     m_blocks.assign(size_t(blockCount), Block{0, 0, 0});
     for (auto &v : m_seriesBlocks)
         v.clear();
-    for (MeasureSeries series : m_series)
-        m_seriesBlocks[int(series)].assign(size_t(blockCount), SeriesBlock{0, 0, 0, 0, 0});
-
-    for (int b = 0; b < blockCount; ++b)
-        summariseBlock(b);
+    for (MeasureSeries series : m_series) {
+        if (isNirsSeries(series))
+            m_seriesBlocks[int(series)].assign(size_t(blockCount), SeriesBlock{0, 0, 0, 0, 0});
+    }
+    m_motionReady = !m_series.contains(MeasureSeries::AccX);
+    for (int b = 0; b < blockCount; ++b) {
+        markBlock(b);
+        summariseBlock(b, false);
+    }
     m_scan = nullptr;
 }
 
-void MeasureIndex::summariseBlock(int b)
+void MeasureIndex::summariseMotion() const
 {
+    const int blockCount = int(m_blocks.size());
+    for (int k = int(MeasureSeries::AccX); k < MEASURE_SERIES_COUNT; ++k)
+        m_seriesBlocks[k].assign(size_t(blockCount), SeriesBlock{0, 0, 0, 0, 0});
+    for (int b = 0; b < blockCount; ++b)
+        summariseBlock(b, true);
+    m_motionReady = true;
+}
+
+void MeasureIndex::markBlock(int b)
+{
+    const int first = b * BLOCK;
+    const int length = std::min(m_count, first + BLOCK) - first;
+    Block &block = m_blocks[size_t(b)];
+    for (int j = 0; j < length; ++j) {
+        const int i = first + j;
+        if (i + PREFETCH_AHEAD < m_count)
+            simd::prefetch(&m_samples[i + PREFETCH_AHEAD]);
+        if (i >= m_scanned)
+            m_state[size_t(i)] = uint8_t(stateOf(m_scan->kind(i), m_samples[i].Status));
+        const bool u = used(i);
+        block.n += u;
+        block.sj += u ? j : 0;
+        block.sjj += u ? j * j : 0;
+    }
+}
+
+void MeasureIndex::summariseBlock(int b, bool motion) const
+{
+    const int lowest = motion ? int(MeasureSeries::AccX) : 0;
+    const int highest = motion ? MEASURE_SERIES_COUNT : int(MeasureSeries::AccX);
     // The block's used values series by series: shifted by the reference (0 where unused) for
     // the sums, and as they are (NaN where unused, which no comparison picks) for the extremes,
     // so that both run as plain loops in two-value vectors.
@@ -113,27 +152,20 @@ void MeasureIndex::summariseBlock(int b)
     alignas(64) double plain[MEASURE_SERIES_COUNT][BLOCK];
     const int first = b * BLOCK;
     const int length = std::min(m_count, first + BLOCK) - first;
-    Block &block = m_blocks[size_t(b)];
     for (int j = 0; j < BLOCK; ++j) {
-        bool u = false;
-        const SAMPLE_TYPE *s = nullptr;
-        if (j < length) {
-            const int i = first + j;
-            s = &m_samples[i];
-            if (i >= m_scanned)
-                m_state[size_t(i)] = uint8_t(stateOf(m_scan->kind(i), s->Status));
-            u = used(i);
-        }
-        block.n += u;
-        block.sj += u ? j : 0;
-        block.sjj += u ? j * j : 0;
-        for (int k = 0; k < MEASURE_SERIES_COUNT; ++k) {
+        const bool u = j < length && used(first + j);
+        const SAMPLE_TYPE *s = u ? &m_samples[first + j] : nullptr;
+        if (motion && first + j + PREFETCH_AHEAD < m_count)
+            simd::prefetch(&m_samples[first + j + PREFETCH_AHEAD]);
+        for (int k = lowest; k < highest; ++k) {
             const double v = u ? measureValue(*s, MeasureSeries(k)) : NAN;
             shifted[k][j] = u ? v - m_reference[k] : 0.0;
             plain[k][j] = v;
         }
     }
     for (MeasureSeries series : m_series) {
+        if (int(series) < lowest || int(series) >= highest)
+            continue;
         const double *y = shifted[int(series)];
         const double *v = plain[int(series)];
         double sy[4] = {}, syy[4] = {}, sjy[4] = {};
@@ -250,6 +282,8 @@ SeriesStats MeasureIndex::stats(MeasureSeries series, SampleSpan span) const
     if (!contains(span) || !carries(series))
         return {};
     const double ref = m_reference[int(series)];
+    if (!isNirsSeries(series) && !m_motionReady)
+        summariseMotion();
     const std::vector<SeriesBlock> &blocks = m_seriesBlocks[int(series)];
     Sums s;
     auto addSample = [&](int i) {

@@ -1,6 +1,7 @@
 // The measurement index of a recording: which samples were measured, and block summaries of
 // every series, so that the statistics of any span cost a pass over about 1/64 of it.
-// Built once per recording entered into a slot; the queries are cheap and read-only.
+// Built once per recording entered into a slot (the motion channels' summaries on their first
+// use); the queries are cheap.
 #pragma once
 
 #include "series.h"
@@ -88,7 +89,13 @@ public:
     size_t memoryBytes() const;
 
 private:
-    void summariseBlock(int b);
+    // The states of block b's samples and the sums of their times.
+    void markBlock(int b);
+    // Block b's summaries of the NIRS series, or of the motion channels.
+    void summariseBlock(int b, bool motion) const;
+    // The motion channels' summaries, made on the first statistics asked of one of them: the
+    // Measure panel shows them only with their plot, and they would double the build at entry.
+    void summariseMotion() const;
     // The first used sample of block b holding value in series, -1 when none does.
     int firstHolding(MeasureSeries series, int b, double value) const;
 
@@ -111,7 +118,8 @@ private:
     QList<MeasureSeries> m_series;
     std::vector<uint8_t> m_state;
     std::vector<Block> m_blocks;
-    std::vector<SeriesBlock> m_seriesBlocks[MEASURE_SERIES_COUNT];
+    mutable std::vector<SeriesBlock> m_seriesBlocks[MEASURE_SERIES_COUNT];
+    mutable bool m_motionReady = false;
     double m_reference[MEASURE_SERIES_COUNT] = {};
 };
 

@@ -95,7 +95,8 @@ int main(int argc, char *argv[])
     const SampleSpan whole{0, SAMPLE_MAX - 1};
     const SampleSpan inner{31, SAMPLE_MAX - 77};
 
-    Figure open{"Open", {}}, build{"index build", {}}, fast{"statistics, index", {}},
+    Figure open{"Open", {}}, build{"index build at entry", {}},
+        motion{"motion summaries, first use", {}}, fast{"statistics, index", {}},
         fastInner{"statistics, index, unaligned", {}}, scan{"statistics, plain pass", {}},
         fit{"kinetics of StO2", {}}, panel{"panel update", {}};
     MeasureIndex index;
@@ -115,6 +116,9 @@ int main(int argc, char *argv[])
         t0 = std::chrono::steady_clock::now();
         index.build(DataInfo[0], SampleData[0]);
         build.ms.push_back(msSince(t0));
+        t0 = std::chrono::steady_clock::now();
+        sink += index.stats(MeasureSeries::AccX, whole).n;
+        motion.ms.push_back(msSince(t0));
 
         for (auto [figure, span, plain] :
              {std::tuple{&fast, whole, false}, std::tuple{&fastInner, inner, false},
@@ -140,10 +144,10 @@ int main(int argc, char *argv[])
                 sink += recoveryKinetics(recovery, s, whole).tauS.value_or(0);
         }
         panel.ms.push_back(msSince(t0));
-        std::printf("run %d: Open %.1f ms, index build %.2f ms, statistics %.3f ms (plain pass "
-                    "%.2f ms), kinetics %.2f ms, panel update %.2f ms\n",
-                    r + 1, open.ms.back(), build.ms.back(), fast.ms.back(), scan.ms.back(),
-                    fit.ms.back(), panel.ms.back());
+        std::printf("run %d: Open %.1f ms, index build %.2f ms (motion %.2f ms), statistics "
+                    "%.3f ms (plain pass %.2f ms), kinetics %.2f ms, panel update %.2f ms\n",
+                    r + 1, open.ms.back(), build.ms.back(), motion.ms.back(), fast.ms.back(),
+                    scan.ms.back(), fit.ms.back(), panel.ms.back());
         std::fflush(stdout);
     }
     (void)evaluations;
@@ -151,19 +155,20 @@ int main(int argc, char *argv[])
 
     std::printf("medians of %d runs (alternating), all ten series of a %d-sample span:\n", runs,
                 SAMPLE_MAX);
-    for (const Figure *f : {&open, &build, &fast, &fastInner, &scan, &fit, &panel})
+    for (const Figure *f : {&open, &build, &motion, &fast, &fastInner, &scan, &fit, &panel})
         std::printf("  %-32s %9.3f ms\n", f->name, median(f->ms));
-    const double mOpen = median(open.ms), mBuild = median(build.ms), mFast = median(fast.ms),
-                 mInner = median(fastInner.ms), mScan = median(scan.ms), mFit = median(fit.ms),
-                 mPanel = median(panel.ms);
+    const double mOpen = median(open.ms), mBuild = median(build.ms), mMotion = median(motion.ms),
+                 mFast = median(fast.ms), mInner = median(fastInner.ms), mScan = median(scan.ms),
+                 mFit = median(fit.ms), mPanel = median(panel.ms);
     const double slot = double(SAMPLE_MAX) * sizeof(SAMPLE_TYPE);
     const double memory = double(index.memoryBytes());
     auto met = [](bool ok) { return ok ? "met" : "NOT met"; };
     std::printf("statistics: %.3f ms, unaligned %.3f ms (goal <= 1 ms: %s); plain pass / index "
                 "%.0fx\n",
                 mFast, mInner, met(std::max(mFast, mInner) <= 1.0), mScan / mFast);
-    std::printf("index build / Open: %.1f %% (goal <= 10 %%: %s)\n", 100 * mBuild / mOpen,
-                met(mBuild <= 0.1 * mOpen));
+    std::printf("index build at entry / Open: %.1f %% (goal <= 10 %%: %s); with the motion "
+                "channels' summaries (made on their first use) %.1f %%\n",
+                100 * mBuild / mOpen, met(mBuild <= 0.1 * mOpen), 100 * (mBuild + mMotion) / mOpen);
     std::printf("index memory: %.1f MiB of a %.1f MiB slot, %.1f %% (goal <= 25 %%: %s)\n",
                 memory / 1048576, slot / 1048576, 100 * memory / slot, met(memory <= 0.25 * slot));
     std::printf("kinetics of a %d-sample recovery: %.2f ms (goal <= 50 ms: %s)\n", SAMPLE_MAX, mFit,
@@ -172,8 +177,9 @@ int main(int argc, char *argv[])
                 "second\n",
                 mPanel, 1000 / mPanel);
     std::printf("figure open_ms %.3f\nfigure measure_index_build_ms %.3f\nfigure "
-                "measure_stats_ms %.4f\nfigure measure_kinetics_ms %.3f\nfigure "
+                "measure_motion_summaries_ms %.3f\nfigure measure_stats_ms %.4f\nfigure "
+                "measure_kinetics_ms %.3f\nfigure "
                 "measure_panel_ms %.3f\n",
-                mOpen, mBuild, mFast, mFit, mPanel);
+                mOpen, mBuild, mMotion, mFast, mFit, mPanel);
     return sink == 12345.678 ? 3 : 0; // keeps the results alive
 }

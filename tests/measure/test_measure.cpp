@@ -300,6 +300,11 @@ private slots:
             s[size_t(i)] = sampleAt(i, [](int k, int j) { return k * j; });
         MeasureIndex index;
         index.build(header(SAMPLE_MAX), s.data());
+        const size_t atEntry = index.memoryBytes();
+        // The motion channels' summaries are made on their first use.
+        QCOMPARE(*index.stats(MeasureSeries::GyrZ, {0, SAMPLE_MAX - 1}).max,
+                 double(float(9.0 * (SAMPLE_MAX - 1))));
+        QVERIFY(index.memoryBytes() > atEntry);
         const size_t slot = size_t(SAMPLE_MAX) * sizeof(SAMPLE_TYPE);
         QVERIFY2(index.memoryBytes() * 4 <= slot,
                  qPrintable(QStringLiteral("%1 of %2 bytes").arg(index.memoryBytes()).arg(slot)));
