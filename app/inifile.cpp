@@ -11,6 +11,18 @@
 #include <limits>
 #include <string_view>
 
+namespace {
+
+// The whole file as content; a folder that could not be synced after the replacement still
+// leaves the new value in the file, which is all a settings write promises.
+bool writeSettings(const QString &path, const QByteArray &content)
+{
+    WholeFile file(path);
+    return (file.open() && file.write(content) && file.commit()) || file.inPlace();
+}
+
+} // namespace
+
 namespace ini {
 namespace {
 
@@ -262,8 +274,9 @@ bool IniFile::load(QByteArray *content) const
     if (!file.exists())
         return true;
     // A file that exists but cannot be read is refused rather than replaced by a file
-    // holding the new keys alone, which would lose every other setting.
-    if (!file.open(QIODevice::ReadOnly))
+    // holding the new keys alone, which would lose every other setting. A pipe or a device
+    // is not even opened: it could block the program for good.
+    if (!QFileInfo(m_path).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
     *content = file.readAll();
     return file.error() == QFileDevice::NoError;
@@ -297,7 +310,7 @@ bool IniFile::endBatch()
         return true;
     bool ok = true;
     if (m_dirty && !m_refused) {
-        ok = writeWholeFile(m_path, m_content);
+        ok = writeSettings(m_path, m_content);
         if (!ok)
             reportWriteFailure();
     }
@@ -357,7 +370,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
     }
     // Written whole under a temporary name and renamed over the old file: a failure or a
     // power loss never leaves the file empty or cut short.
-    const bool ok = writeWholeFile(m_path, m_content);
+    const bool ok = writeSettings(m_path, m_content);
     m_content.clear();
     if (!ok)
         reportWriteFailure();

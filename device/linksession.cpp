@@ -22,7 +22,8 @@ bool sameUuid(const QString &a, const char *b)
 // Cancel stays dead this long after the link for an upload is up unless told otherwise, ms.
 constexpr int CANCEL_GUARD_DEFAULT_MS = 500;
 
-// The sensor is cleared only when the saved file reads back as the recording just decoded.
+} // namespace
+
 bool savedFileReadsBack(Prompts &prompts)
 {
     if (SavedFileMatches(SaveDialogFileName))
@@ -31,8 +32,6 @@ bool savedFileReadsBack(Prompts &prompts)
                                  "It is still in the sensor."));
     return false;
 }
-
-} // namespace
 
 LinkSession::LinkSession(BleCentral &ble, PacketDecoder &decoder, Prompts &prompts,
                          ConnectView &view, QObject *parent)

@@ -19,6 +19,10 @@ class Prompts;
 // The progress label's text, "%d/%d  %d%% Received." of the stored and announced records and
 // the percentage.
 QString progressText(int32_t getCount, int32_t logCount, int percent);
+// The check that decides the clear after a good save unless setClearCheck replaces it: true
+// when SaveDialogFileName reads back as the recording just decoded, every sample and every
+// event mark; otherwise false after an error message saying the recording stays in the sensor.
+bool savedFileReadsBack(Prompts &prompts);
 
 class LinkSession : public QObject, public PacketSink
 {

@@ -108,15 +108,9 @@ void PacketDecoder::storeSample(const uint8_t *buff)
     s.Batt = static_cast<float>(u16(buff + D_BATT) * BATTERY_VOLTS_PER_COUNT);
     s.Status = u16(buff + D_STATUS);
     if (s.Status & STATUS_EVENT_MARK) {
-        // Unlike a file's marks, a repeated mark for the same sample is kept once.
-        for (int32_t &e : EventList[FreeNo]) {
-            if (e < 0) {
-                e = s.Seq;
-                break;
-            }
-            if (e == s.Seq)
-                break;
-        }
+        // Unlike a file's marks, a repeated mark for the same sample is kept once. Marks
+        // beyond the event list are kept beside it, so that the saved file carries them all.
+        AddEventOnce(FreeNo, s.Seq);
         s.Status &= static_cast<uint16_t>(~STATUS_EVENT_MARK);
     }
     s.Nirs[0] = single(buff + D_OXY);

@@ -223,10 +223,9 @@ QString writeEdf(const ExportRecording &recording, const QString &path,
     header += field("", 32);
 
     WholeFile file(path);
-    if (!file.open())
-        return QStringLiteral("The file could not be created.");
-    if (!file.write(header))
-        return QStringLiteral("The EDF file could not be written.");
+    file.setSources(r.sources);
+    if (!file.open() || !file.write(header))
+        return file.errorString();
 
     const qsizetype recordBytes = qsizetype(signalList.size()) * perRecord * 2 + noteSamples * 2;
     // Whole records into a buffer of about WRITE_CHUNK bytes, then to the file.
@@ -258,11 +257,11 @@ QString writeEdf(const ExportRecording &recording, const QString &path,
         }
         const qint64 bytes = p - chunk.constData();
         if (!file.write(chunk.constData(), bytes))
-            return QStringLiteral("The EDF file could not be written.");
+            return file.errorString();
         if (progress)
             progress(double(rec) / records);
     }
     if (!file.commit())
-        return QStringLiteral("The EDF file could not be saved.");
+        return file.errorString();
     return {};
 }

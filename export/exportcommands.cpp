@@ -5,6 +5,7 @@
 #include "picture.h"
 #include "prompts.h"
 #include "store.h"
+#include "wholefile.h"
 
 #include <QFileInfo>
 
@@ -12,10 +13,17 @@ namespace {
 
 const QString kOverwrite = QStringLiteral("Do you want to overwrite the existing file?");
 
+void report(Prompts &prompts, const QString &why)
+{
+    if (!why.isEmpty())
+        prompts.error(QStringLiteral("Unable to export the file.\n%1").arg(why));
+}
+
 // The chosen file and its format; false when the operator cancelled or declined, or the name
-// has none of the suffixes (which the operator is told).
-bool chooseFile(Prompts &prompts, const FileDialogSpec &request, bool picture, QString *path,
-                ExportFormat *format)
+// has none of the suffixes or cannot take the export made from sources (which the operator is
+// told, before being asked to overwrite it).
+bool chooseFile(Prompts &prompts, const FileDialogSpec &request, bool picture,
+                const QStringList &sources, QString *path, ExportFormat *format)
 {
     *path = prompts.saveFileName(request);
     if (path->isEmpty())
@@ -26,13 +34,11 @@ bool chooseFile(Prompts &prompts, const FileDialogSpec &request, bool picture, Q
                                        : QStringLiteral(".snirf or .edf")));
         return false;
     }
+    if (const QString why = WholeFile::refusal(*path, sources); !why.isEmpty()) {
+        report(prompts, why);
+        return false;
+    }
     return !QFileInfo::exists(*path) || prompts.caution(kOverwrite);
-}
-
-void report(Prompts &prompts, const QString &why)
-{
-    if (!why.isEmpty())
-        prompts.error(QStringLiteral("Unable to export the file.\n%1").arg(why));
 }
 
 } // namespace
@@ -53,7 +59,7 @@ void ExportPictureCommand(QWidget *window, QWidget *menuBar, Prompts &prompts)
                                  QString()};
     QString path;
     ExportFormat format;
-    if (!chooseFile(prompts, request, true, &path, &format))
+    if (!chooseFile(prompts, request, true, shownRecordingFiles(), &path, &format))
         return;
     prompts.setBusy(true);
     const QString why = writePicture(window, menuBar, format, path);
@@ -68,12 +74,13 @@ void ExportWindowCommand(int w, Prompts &prompts, const ExportProgress &progress
     const FileDialogSpec request{
         QStringLiteral("Export Window %1").arg(w + 1), QStringLiteral("SNIRF or EDF+ files"),
         QStringLiteral("*.snirf *.edf"), QStringLiteral("snirf"), QString()};
+    const ExportRecording recording = recordingOfSlot(WinInfo[w].DataNo);
     QString path;
     ExportFormat format;
-    if (!chooseFile(prompts, request, false, &path, &format))
+    if (!chooseFile(prompts, request, false, recording.sources, &path, &format))
         return;
     prompts.setBusy(true);
-    const QString why = writeRecording(recordingOfSlot(WinInfo[w].DataNo), format, path, progress);
+    const QString why = writeRecording(recording, format, path, progress);
     prompts.setBusy(false);
     report(prompts, why);
 }

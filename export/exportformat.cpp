@@ -3,6 +3,7 @@
 
 #include "edf.h"
 #include "snirf.h"
+#include "wholefile.h"
 
 #include <QFileInfo>
 
@@ -55,6 +56,9 @@ bool isPictureFormat(ExportFormat format)
 QString writeRecording(const ExportRecording &recording, ExportFormat format, const QString &path,
                        const ExportProgress &progress)
 {
+    // Refused before any work: the writers check again as they create the file.
+    if (const QString why = WholeFile::refusal(path, recording.sources); !why.isEmpty())
+        return why;
     switch (format) {
     case ExportFormat::Snirf:
         return writeSnirf(recording, path, progress);

@@ -1,6 +1,7 @@
 // Rendering the window into an image, an SVG generator or a PDF writer, then written as a
 // whole file.
 #include "picture.h"
+#include "store.h"
 #include "wholefile.h"
 
 #include <QBuffer>
@@ -84,11 +85,25 @@ QString writePdf(QWidget *window, const QRect &area, QIODevice &file)
 
 } // namespace
 
+QStringList shownRecordingFiles()
+{
+    QStringList files;
+    for (int w = 0; w < WindowCount; ++w) {
+        if (const QString file = slotFileName(WinInfo[w].DataNo);
+            !file.isEmpty() && !files.contains(file))
+            files << file;
+    }
+    return files;
+}
+
 QString writePicture(QWidget *window, QWidget *menuBar, ExportFormat format, const QString &path)
 {
     if (!isPictureFormat(format))
         return QStringLiteral("%1 is not a picture format.")
             .arg(exportFormatName(format).toUpper());
+    const QStringList sources = shownRecordingFiles();
+    if (const QString why = WholeFile::refusal(path, sources); !why.isEmpty())
+        return why;
     const QRect area = clientArea(window, menuBar);
     if (area.isEmpty())
         return QStringLiteral("There is nothing to draw.");
@@ -108,7 +123,7 @@ QString writePicture(QWidget *window, QWidget *menuBar, ExportFormat format, con
         break;
     }
     file.close();
-    if (why.isEmpty() && !writeWholeFile(path, bytes))
-        why = QStringLiteral("The file could not be saved.");
+    if (why.isEmpty())
+        writeWholeFile(path, bytes, &why, sources);
     return why;
 }

@@ -6,8 +6,12 @@
 #include "exportformat.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
+
+// The files of the recordings the graph windows show: a picture never replaces one of them.
+QStringList shownRecordingFiles();
 
 // Writes the picture of window below menuBar (may be nullptr) to path in format, whole or not
 // at all; an empty string on success, else why not.

@@ -3,22 +3,6 @@
 
 #include <algorithm>
 
-namespace {
-
-QList<int32_t> eventsOf(int slot, int count)
-{
-    QList<int32_t> out;
-    for (int e = 0; e < EVENT_MAX && EventList[slot][e] != -1; ++e) {
-        if (EventList[slot][e] >= 0 && EventList[slot][e] < count)
-            out.append(EventList[slot][e]);
-    }
-    std::sort(out.begin(), out.end());
-    out.erase(std::unique(out.begin(), out.end()), out.end());
-    return out;
-}
-
-} // namespace
-
 ExportRecording recordingOfSlots(const QList<int> &slotList)
 {
     ExportRecording r;
@@ -32,7 +16,9 @@ ExportRecording recordingOfSlots(const QList<int> &slotList)
         } else if (info.Ex_count != r.count || info.Log_Rate != r.intervalMs) {
             return {};
         }
-        r.channels.append({&info, SampleData[slot], eventsOf(slot, r.count)});
+        r.channels.append({&info, SampleData[slot], EventMarks(slot, r.count)});
+        if (const QString file = slotFileName(slot); !file.isEmpty() && !r.sources.contains(file))
+            r.sources << file;
     }
     return r;
 }

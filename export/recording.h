@@ -9,13 +9,16 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 struct ExportChannel
 {
     const DATA_INFO_TYPE *info = nullptr;
     const SAMPLE_TYPE *samples = nullptr;
-    QList<int32_t> events; // sample indices, ascending, each once, all below the sample count
+    // Every mark of the slot (beyond its event list too): sample indices, ascending, each once,
+    // all below the sample count.
+    QList<int32_t> events;
 };
 
 struct ExportRecording
@@ -23,6 +26,7 @@ struct ExportRecording
     QList<ExportChannel> channels; // one or two, all with the same count and interval
     int count = 0;                 // samples per channel
     int intervalMs = 0;            // Log_Rate of the first channel
+    QStringList sources;           // the files the channels were read from: never replaced
 };
 
 // The recording of one slot in use.

@@ -453,7 +453,9 @@ QString writeSnirf(const ExportRecording &recording, const QString &path,
         if (H5Fget_file_image(file.id(), image.data(), image.size()) != size || !file.release())
             return QStringLiteral("The SNIRF file could not be completed.");
     }
-    if (!writeWholeFile(path, QByteArray::fromRawData(image.data(), qsizetype(image.size()))))
-        return QStringLiteral("The SNIRF file could not be saved.");
+    QString why;
+    if (!writeWholeFile(path, QByteArray::fromRawData(image.data(), qsizetype(image.size())), &why,
+                        recording.sources))
+        return why;
     return {};
 }

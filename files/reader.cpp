@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -234,19 +235,6 @@ bool sameHeader(const DATA_INFO_TYPE &read, const DATA_INFO_TYPE &written)
            sameWholeSeconds(read.Log_end, written.Log_end);
 }
 
-// The marks read (in file order) against the written list: each marked sample once, in order.
-bool sameMarks(const int32_t *read, const int32_t *written, int32_t count)
-{
-    int32_t marks[EVENT_MAX];
-    const int32_t *end = std::find(written, written + EVENT_MAX, -1);
-    int32_t *marksEnd =
-        std::copy_if(written, end, marks, [count](int32_t m) { return m >= 0 && m < count; });
-    std::sort(marks, marksEnd);
-    marksEnd = std::unique(marks, marksEnd);
-    const auto n = marksEnd - marks;
-    return std::equal(marks, marksEnd, read) && (n == EVENT_MAX || read[n] == -1);
-}
-
 } // namespace
 
 bool SavedFileMatches(const QString &fileName)
@@ -259,6 +247,11 @@ bool SavedFileMatches(const QString &fileName)
     const int32_t deviceType = CurDeviceType;
     int32_t marks[EVENT_MAX];
     std::copy(EventList[FreeNo], EventList[FreeNo] + EVENT_MAX, marks);
+    // The marks beyond the list too: the file must carry every one of them.
+    const int32_t overflowCount = EventOverflowCount[FreeNo];
+    const std::vector<uint64_t> overflow(
+        EventOverflow[FreeNo], EventOverflow[FreeNo] + (overflowCount ? EVENT_OVERFLOW_WORDS : 0));
+    const QList<int32_t> writtenMarks = EventMarks(FreeNo, written.Ex_count);
 
     QFile file(fileName);
     bool same = file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
@@ -278,8 +271,7 @@ bool SavedFileMatches(const QString &fileName)
         const bool whole = stop == FileLoad::Stop::EndOfFile ||
                            (stop == FileLoad::Stop::Full && written.Ex_count == SAMPLE_MAX);
         same = whole && !load.mismatch() && NewInfo[0].Ex_count == written.Ex_count &&
-               sameHeader(NewInfo[0], written) &&
-               sameMarks(EventList[FreeNo], marks, written.Ex_count);
+               sameHeader(NewInfo[0], written) && EventMarks(FreeNo, SAMPLE_MAX) == writtenMarks;
     }
 
     NewInfo[0] = written;
@@ -288,8 +280,19 @@ bool SavedFileMatches(const QString &fileName)
     NewSample[1] = samples[1];
     FreeNo2 = freeNo2;
     CurDeviceType = deviceType;
+    ClearEventList(FreeNo);
     std::copy(marks, marks + EVENT_MAX, EventList[FreeNo]);
+    std::copy(overflow.begin(), overflow.end(), EventOverflow[FreeNo]);
+    EventOverflowCount[FreeNo] = overflowCount;
     return same;
+}
+
+QString marksNotShownText(int32_t count)
+{
+    return QStringLiteral("%1 event marks are not shown: a graph shows the first %2 marks of a "
+                          "recording. Exports carry them all.")
+        .arg(count)
+        .arg(EVENT_MAX);
 }
 
 QString conversionErrorText(const FileValueError &error)
@@ -378,6 +381,10 @@ void openChosenFile(Prompts &prompts, const QString &name)
         NewInfo[0].Ex_count = 0;
         NewInfo[1].Ex_count = 0;
     }
+    // Marks beyond a slot's event list are kept (the exports carry them) but not drawn.
+    int32_t notShown = NewInfo[0].Ex_count > 0 ? EventOverflowCount[FreeNo] : 0;
+    if (NewInfo[1].Ex_count > 0)
+        notShown += EventOverflowCount[FreeNo2];
     if (NewInfo[0].Ex_count > 0)
         EntryNewData(SOURCE_OPEN_DIALOG);
     if (NewInfo[1].Ex_count > 0) {
@@ -385,6 +392,8 @@ void openChosenFile(Prompts &prompts, const QString &name)
         NewInfo[0] = NewInfo[1];
         EntryNewData(SOURCE_OPEN_DIALOG);
     }
+    if (notShown > 0)
+        prompts.notice(marksNotShownText(notShown));
 }
 
 } // namespace

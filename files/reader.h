@@ -15,9 +15,14 @@ void OpenMeasurementFile(Prompts &prompts, const QString &name);
 
 // Reads fileName back the way Open reads it, storing and showing nothing, and compares it with
 // the recording it was saved from (NewInfo[0] and the samples and event marks of slot FreeNo)
-// as the file carries them: the header, every sample and every mark. True when they agree.
+// as the file carries them: the header, every sample and every mark (those beyond the event
+// list included). True when they agree.
 // The staging area and slot FreeNo hold afterwards what they held before.
 bool SavedFileMatches(const QString &fileName);
+
+// The notice after a file is shown whose marks exceed what its graphs draw: count marks are
+// held beyond the event lists.
+QString marksNotShownText(int32_t count);
 
 // The message shown for a cell that holds no valid number, date or time.
 QString conversionErrorText(const FileValueError &error);

@@ -14,6 +14,10 @@ namespace {
 
 const QString kOverwrite = QStringLiteral("Do you want to overwrite the existing file?");
 const QString kCannotCreate = QStringLiteral("Unable to create file.");
+// %1: the system's reason.
+const QString kNotDurable =
+    QStringLiteral("The file was saved, but the system could not confirm that it is stored "
+                   "safely on disk (%1). The recording is still in the sensor.");
 constexpr int WRITE_CHUNK = 64 * 1024;
 
 bool writeAll(QIODevice &out, const char *data, qint64 size)
@@ -31,7 +35,8 @@ template <typename Put> bool formatMeasurement(const DATA_INFO_TYPE &info, int s
     const QByteArray header = formatHeaderLines(info);
     if (!put(header.constData(), header.size()))
         return false;
-    // The marked samples in order, walked alongside the samples (the list ends at the first -1).
+    // The marked samples in order, walked alongside the samples (the list ends at the first -1);
+    // the marks beyond the list are looked up per sample.
     int32_t marks[EVENT_MAX];
     const int32_t *list = EventList[slot];
     const int32_t *listEnd = std::find(list, list + EVENT_MAX, -1);
@@ -44,7 +49,7 @@ template <typename Put> bool formatMeasurement(const DATA_INFO_TYPE &info, int s
     for (int i = 0; i < info.Ex_count; ++i) {
         while (mark != marksEnd && *mark < i)
             ++mark;
-        const bool marked = mark != marksEnd && *mark == i;
+        const bool marked = (mark != marksEnd && *mark == i) || HasOverflowEvent(slot, i);
         used += formatSampleLine(chunk + used, SampleData[slot][i], marked);
         if (used >= WRITE_CHUNK) {
             if (!put(chunk, used))
@@ -77,9 +82,22 @@ bool Save(Prompts &prompts)
         formatMeasurement(NewInfo[0], FreeNo,
                           [&](const char *data, qint64 size) { return file.write(data, size); }) &&
         file.commit();
-    if (!saved) {
-        file.cancel();
+    if (saved)
+        return true;
+    file.cancel();
+    switch (file.failure()) {
+    case WholeFile::Failure::FolderSync:
+        // The new file stands, but may not survive a power loss: not a save to clear the
+        // sensor on.
+        prompts.error(kNotDurable.arg(file.systemReason()));
+        break;
+    case WholeFile::Failure::NotRegular:
+    case WholeFile::Failure::Unresolved:
+        prompts.error(kCannotCreate + QLatin1Char('\n') + file.errorString());
+        break;
+    default:
         prompts.error(kCannotCreate);
+        break;
     }
-    return saved;
+    return false;
 }

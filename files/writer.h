@@ -14,6 +14,7 @@ class QIODevice;
 // "Unable to create file." when the file cannot be created, written or completed.
 bool Save(Prompts &prompts);
 
-// Writes the measurement file of header info and the first info.Ex_count samples and the
-// event marks of slot to out. False as soon as a write fails.
+// Writes the measurement file of header info and the first info.Ex_count samples and every
+// event mark of slot (its event list and the marks beyond it) to out. False as soon as a write
+// fails.
 bool writeMeasurement(QIODevice &out, const DATA_INFO_TYPE &info, int slot);

@@ -34,10 +34,8 @@ QList<SampleSpan> eventIntervals(int s)
 {
     if (s < 0 || s >= SLOT_COUNT)
         return {};
-    QList<int32_t> marks;
-    for (int e = 0; e < EVENT_MAX && EventList[s][e] != -1; ++e)
-        marks.append(EventList[s][e]);
-    return eventIntervals(marks, std::clamp(DataInfo[s].Ex_count, 0, SAMPLE_MAX));
+    const int count = std::clamp(DataInfo[s].Ex_count, 0, SAMPLE_MAX);
+    return eventIntervals(EventMarks(s, count), count);
 }
 
 TDateTime sampleClock(const DATA_INFO_TYPE &info, int i)

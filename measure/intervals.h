@@ -8,7 +8,8 @@
 #include <QString>
 #include <optional>
 
-// The intervals the event marks of slot s cut its recording into: a mark at sample m starts an
+// The intervals the event marks of slot s (every one: its event list and the marks beyond it)
+// cut its recording into: a mark at sample m starts an
 // interval that ends just before the next mark; the first interval runs from sample 0 when the
 // first mark is later; the last ends at the last sample. Marks outside the recording and
 // repeated marks are ignored; without marks, the whole recording is one interval.

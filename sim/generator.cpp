@@ -145,6 +145,9 @@ Marks placeMarks(Random &rng, const GenOptions &o)
             m.flags[size_t(from + rng.below(o.samples - from))] |= flag;
     };
     place(o.events, Marks::EVENT, 0);
+    for (int64_t k = int64_t(o.eventEvery) - 1; o.eventEvery > 0 && k < o.samples;
+         k += o.eventEvery)
+        m.flags[size_t(k)] |= Marks::EVENT;
     place(o.errors, Marks::ERROR, 0);
     // A gap: 1 to 5 whole seconds of lines, starting on a whole second, never the first line.
     const int64_t perSecond = std::max<int64_t>(1, 1000 / o.rate);
@@ -312,12 +315,14 @@ bool generateFile(const GenOptions &options, QIODevice &out)
     return generateInto(options, [&](const QByteArray &b) { return out.write(b) == b.size(); });
 }
 
-bool generateFile(const GenOptions &options, const QString &path)
+bool generateFile(const GenOptions &options, const QString &path, QString *why)
 {
     WholeFile file(path);
     if (file.open() && generateInto(options, [&](const QByteArray &b) { return file.write(b); }) &&
         file.commit())
         return true;
     file.cancel();
+    if (why)
+        *why = file.errorString();
     return false;
 }

@@ -25,6 +25,7 @@ struct GenOptions
     int accRange = 4;   // G
     int gyrRange = 500; // deg/s
     int events = 3;
+    int eventEvery = 0; // also a mark on sample positions K-1, 2K-1, ... (0: none)
     int errors = 2;
     int gaps = 0;     // places where whole seconds of lines are left out
     int badLines = 0; // lines replaced by unreadable ones (fewer than 7 cells)
@@ -51,5 +52,5 @@ inline constexpr int64_t recoveryDipAt(int64_t samples)
 // Writes the whole file to out; false when a write fails.
 bool generateFile(const GenOptions &options, QIODevice &out);
 // Writes the whole file as path: it appears complete or not at all (an old file stays as it
-// was). False when any step fails.
-bool generateFile(const GenOptions &options, const QString &path);
+// was). False when any step fails or path is refused (see WholeFile); why then says so.
+bool generateFile(const GenOptions &options, const QString &path, QString *why = nullptr);

@@ -122,6 +122,9 @@ SensorRecording recordingFromStore(const DATA_INFO_TYPE &info, int slot)
     const int accScale = ACC_TABLE_G[rec.accCode];
     const int gyrScale = GYRO_TABLE_DPS[rec.gyroCode];
     rec.samples.resize(info.Ex_count);
+    // Every mark, those beyond the event list too, walked alongside the samples.
+    const QList<int32_t> marks = EventMarks(slot, info.Ex_count);
+    auto mark = marks.cbegin();
     for (int32_t i = 0; i < info.Ex_count; ++i) {
         const SAMPLE_TYPE &src = SampleData[slot][i];
         SensorSample &s = rec.samples[i];
@@ -131,8 +134,10 @@ SensorRecording recordingFromStore(const DATA_INFO_TYPE &info, int slot)
         s.status =
             (src.Status & (STATUS_DEVICE_ERROR | STATUS_FILE_ERROR)) ? STATUS_DEVICE_ERROR : 0;
         s.status |= uint16_t(src.Status & STATUS_BLANK);
-        if (HasEvent(slot, i))
+        if (mark != marks.cend() && *mark == i) {
             s.status |= STATUS_EVENT_MARK;
+            ++mark;
+        }
         s.oxy = src.Nirs[0];
         s.deoxy = src.Nirs[1];
         s.sto2 = src.Nirs[3];
@@ -165,4 +170,14 @@ SensorRecording generateRecording(int count, int rateCode, bool marks)
         }
     }
     return rec;
+}
+
+void setEventMarks(SensorRecording &rec, int every)
+{
+    for (qsizetype i = 0; i < rec.samples.size(); ++i) {
+        uint16_t &status = rec.samples[i].status;
+        status &= uint16_t(~STATUS_EVENT_MARK);
+        if (every > 0 && (i + 1) % every == 0)
+            status |= STATUS_EVENT_MARK;
+    }
 }

@@ -46,9 +46,12 @@ void appendFrame(QByteArray &out, const QByteArray &packet, bool escapeAll = fal
 // The whole upload stream: the header frame, then one frame per announced record.
 QByteArray encodeStream(const SensorRecording &rec, bool escapeAll = false);
 
-// A recording as a sensor would hold the measurement in info and slot's samples and event
-// list (for a recording read through the measurement file reader). Values are rounded to the
+// A recording as a sensor would hold the measurement in info and slot's samples and every
+// event mark (for a recording read through the measurement file reader). Values are rounded to the
 // packet's raw counts; an interval or range not in the code tables takes the nearest code.
 SensorRecording recordingFromStore(const DATA_INFO_TYPE &info, int slot);
 // count samples of smooth, deterministic test data (events every 100th sample when marks).
 SensorRecording generateRecording(int count, int rateCode = 1, bool marks = true);
+// Marks every sample whose number plus one is a multiple of every (every 1: each sample) and
+// no other; every 0 takes every mark away.
+void setEventMarks(SensorRecording &rec, int every);

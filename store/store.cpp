@@ -4,11 +4,15 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 DATA_INFO_TYPE DataInfo[SLOT_COUNT];
 SAMPLE_TYPE SampleData[SLOT_COUNT][SAMPLE_MAX];
 int32_t EventList[SLOT_COUNT][EVENT_MAX];
+uint64_t EventOverflow[SLOT_COUNT][EVENT_OVERFLOW_WORDS];
+int32_t EventOverflowCount[SLOT_COUNT];
 DATA_INFO_TYPE NewInfo[CHANNEL_MAX];
 SAMPLE_TYPE NewSample[CHANNEL_MAX];
 int32_t FreeNo = 0;
@@ -29,6 +33,8 @@ namespace {
 HeadlessWindow headless;
 uint32_t entries[SLOT_COUNT] = {};
 StoreWindow *current = &headless;
+// The file each slot's measurement was entered from.
+QString slotFiles[SLOT_COUNT];
 
 // The separator a locale's short format puts after its first field ("/" in "M/d/yy").
 QString separatorOf(const QString &format, const QString &fallback)
@@ -87,6 +93,7 @@ void ResetStore()
 {
     for (int s = 0; s < SLOT_COUNT; ++s) {
         DataInfo[s].Enable = false;
+        slotFiles[s].clear();
         ResetWindowInfo(s);
         WinInfo[s].LinkBase = 0;
     }
@@ -99,20 +106,53 @@ void ResetStore()
     CurDeviceType = 0;
 }
 
+QString slotFileName(int slot)
+{
+    return slot >= 0 && slot < SLOT_COUNT ? slotFiles[slot] : QString();
+}
+
 void ClearEventList(int slot)
 {
     for (int32_t &e : EventList[slot])
         e = -1;
+    // Only a slot that overflowed has bits set; the others' pages stay untouched.
+    if (EventOverflowCount[slot] != 0)
+        std::memset(EventOverflow[slot], 0, sizeof EventOverflow[slot]);
+    EventOverflowCount[slot] = 0;
 }
 
-void AddEvent(int slot, int32_t sample)
+namespace {
+
+void addMark(int slot, int32_t sample, bool once)
 {
+    bool held = false;
     for (int32_t &e : EventList[slot]) {
         if (e == -1) {
             e = sample;
             return;
         }
+        if (e == sample) {
+            if (once)
+                return;
+            held = true;
+        }
     }
+    if (held || sample < 0 || sample >= SAMPLE_MAX || HasOverflowEvent(slot, sample))
+        return;
+    EventOverflow[slot][sample >> 6] |= uint64_t(1) << (sample & 63);
+    ++EventOverflowCount[slot];
+}
+
+} // namespace
+
+void AddEvent(int slot, int32_t sample)
+{
+    addMark(slot, sample, false);
+}
+
+void AddEventOnce(int slot, int32_t sample)
+{
+    addMark(slot, sample, true);
 }
 
 bool HasEvent(int slot, int32_t sample)
@@ -123,7 +163,36 @@ bool HasEvent(int slot, int32_t sample)
         if (e == sample)
             return true;
     }
-    return false;
+    return HasOverflowEvent(slot, sample);
+}
+
+QList<int32_t> EventMarks(int slot, int32_t count)
+{
+    QList<int32_t> listed;
+    for (const int32_t e : EventList[slot]) {
+        if (e == -1)
+            break;
+        if (e >= 0 && e < count)
+            listed.append(e);
+    }
+    std::sort(listed.begin(), listed.end());
+    QList<int32_t> out;
+    out.reserve(listed.size() + EventOverflowCount[slot]);
+    const int32_t end = std::min(count, SAMPLE_MAX);
+    auto next = listed.cbegin();
+    for (int32_t w = 0; EventOverflowCount[slot] != 0 && w * 64 < end; ++w) {
+        for (uint64_t bits = EventOverflow[slot][w]; bits != 0; bits &= bits - 1) {
+            const int32_t mark = w * 64 + std::countr_zero(bits);
+            if (mark >= end)
+                break;
+            for (; next != listed.cend() && *next <= mark; ++next)
+                out.append(*next);
+            out.append(mark);
+        }
+    }
+    out.append(QList<int32_t>(next, listed.cend()));
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
 }
 
 void setDeviceName(DATA_INFO_TYPE &info, const QString &name)
@@ -210,6 +279,7 @@ void EntryNewData(int32_t src)
     WinInfo[w].DataNo = s;
 
     const QString &fileName = src == SOURCE_UPLOAD ? SaveDialogFileName : OpenDialogFileName;
+    slotFiles[s] = fileName;
     win.setInfoLabel(w, describeMeasurement(DataInfo[s], fileName, QLocale()));
     ++WindowCount;
 

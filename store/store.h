@@ -5,6 +5,7 @@
 
 #include "datetime.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <type_traits>
@@ -94,6 +95,13 @@ static_assert(std::is_trivially_default_constructible_v<WINDOW_INFO_TYPE>);
 extern DATA_INFO_TYPE DataInfo[SLOT_COUNT];
 extern SAMPLE_TYPE SampleData[SLOT_COUNT][SAMPLE_MAX];
 extern int32_t EventList[SLOT_COUNT][EVENT_MAX];
+// The marks of a slot that arrive once its event list is full: one bit per sample index
+// (0..SAMPLE_MAX-1) and their number. A file carries at most one mark per sample, so this holds
+// every mark a slot can carry and never grows. The graph windows show the event list alone;
+// the writer, the read-back and the exports take every mark (EventMarks).
+inline constexpr int EVENT_OVERFLOW_WORDS = (SAMPLE_MAX + 63) / 64;
+extern uint64_t EventOverflow[SLOT_COUNT][EVENT_OVERFLOW_WORDS];
+extern int32_t EventOverflowCount[SLOT_COUNT];
 extern DATA_INFO_TYPE NewInfo[CHANNEL_MAX];
 extern SAMPLE_TYPE NewSample[CHANNEL_MAX];
 extern int32_t FreeNo;
@@ -137,12 +145,24 @@ void ResetStore();
 void ResetWindowInfo(int w);
 // Staging header started afresh (DeviceType 0, NumCH 0, Ex_count 0, empty name).
 void ClearInfo(DATA_INFO_TYPE &info);
-// Sets every entry of a slot's event list to -1.
+// Sets every entry of a slot's event list to -1 and empties its overflow.
 void ClearEventList(int slot);
-// Adds a mark at the first free entry of the slot's list; a full list drops it.
+// Adds a mark at the first free entry of the slot's list; once the list is full, the mark goes
+// to the slot's overflow, unless the slot holds it already or it names no sample (outside
+// 0..SAMPLE_MAX-1): then it is dropped.
 void AddEvent(int slot, int32_t sample);
-// True when sample stands in the slot's event list before its first -1.
+// The same, but a mark the slot already holds is not added again (an upload's marks).
+void AddEventOnce(int slot, int32_t sample);
+// True when sample stands in the slot's event list before its first -1, or in its overflow.
 bool HasEvent(int slot, int32_t sample);
+// True when sample is in the slot's overflow.
+inline bool HasOverflowEvent(int slot, int32_t sample)
+{
+    return sample >= 0 && sample < SAMPLE_MAX &&
+           (EventOverflow[slot][sample >> 6] >> (sample & 63) & 1) != 0;
+}
+// Every mark of the slot below count (its event list and its overflow), ascending, each once.
+QList<int32_t> EventMarks(int slot, int32_t count);
 
 // Sensor name helpers for DATA_INFO_TYPE::Log_Device (cut at DEVICE_NAME_MAX bytes).
 void setDeviceName(DATA_INFO_TYPE &info, const QString &name);
@@ -155,6 +175,9 @@ void EntryNewData(int32_t src);
 // How many measurements EntryNewData has entered into slot s (0..3) since the start of the
 // run; never reset, so that data derived from a slot can tell that its content is new.
 uint32_t slotEntries(int s);
+// The file the measurement in slot was entered from (the open dialog's or the upload's save
+// dialog's name at EntryNewData); empty for a slot never entered since ResetStore.
+QString slotFileName(int slot);
 // Recomputes Nirs_Ave of slot ch, or of every slot in use when ch is -1.
 void CalcAverageData(int32_t ch);
 // Grid step in ms for window no, 0 when no is not an open window showing a slot.

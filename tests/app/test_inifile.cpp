@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 class TestIniFile : public QObject
 {
@@ -200,6 +201,32 @@ private slots:
         QVERIFY(!file.writeInteger("Form", "Top", 1));
         QCOMPARE(prompts.messages().size(), 1);
         QVERIFY(QFileInfo(p).isDir());
+    }
+
+    // A settings file kept as a link keeps taking the changes; one that is a pipe is neither
+    // opened (which would block for good) nor replaced.
+    void linkIsFollowedAndPipeLeftAlone()
+    {
+        QTemporaryDir own;
+        const QString real = own.filePath("real.ini");
+        const QString link = own.filePath("viewer.ini");
+        writeFile(real, "[Form]\r\nTop=5\r\n");
+        QVERIFY(QFile::link(real, link));
+        IniFile linked(link, prompts);
+        QVERIFY(linked.writeInteger("Form", "Top", 7));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(real), QByteArray("[Form]\r\nTop=7\r\n"));
+
+        const QString pipe = own.filePath("pipe.ini");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        IniFile piped(pipe, prompts);
+        QCOMPARE(piped.readInteger("Form", "Top", -1), -1);
+        QVERIFY(!piped.writeInteger("Form", "Top", 1));
+        QCOMPARE(prompts.messages().size(), 1);
+        struct stat st;
+        QVERIFY(::lstat(QFile::encodeName(pipe).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 (QStringList{"pipe.ini", "real.ini", "viewer.ini"}));
     }
 
     void writeLeavesNoTemporaryFiles()

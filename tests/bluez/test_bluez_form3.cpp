@@ -33,6 +33,7 @@ namespace {
 // The sensors' recordings as the simulator generates them (see CMakeLists.txt).
 constexpr int UPLOAD_SAMPLES = 10000;
 constexpr int LOST_SAMPLES = 2000;
+constexpr int MARKED_SAMPLES = 3000; // every one carries an event mark
 
 // What the writer makes of a sensor's recording: its upload stream decoded into a free slot
 // and written as a measurement file.
@@ -201,7 +202,7 @@ private slots:
             serials.append(m_form->ComboBox1->itemText(i));
         // Not the unpaired Vm731-0099 nor the paired Other-1; paired but not trusted counts.
         QCOMPARE(serials, QStringList({"0042", "A7", "LOST", "MUTE", "DENY", "UNTR", "SPARE",
-                                       "NONO", "NOSV"}));
+                                       "NONO", "NOSV", "MARKS"}));
         QCOMPARE(m_form->ComboBox1->currentIndex(), 0);
         QVERIFY(m_form->Button2->isEnabled());
         QVERIFY(m_form->Button3->isEnabled());
@@ -309,6 +310,33 @@ private slots:
         QCOMPARE(WindowCount, windows + 1);
         QVERIFY(QFile::exists(file));
         QCOMPARE(SimClient::state(name).value("clears").toInt(), 1);
+    }
+
+    // Three times the marks a graph shows: the saved file carries every one, the read-back
+    // compares every one, and only then "@CLR" goes out.
+    void everyMarkIsSavedBeforeTheClear()
+    {
+        freeSlots();
+        const QString name = QStringLiteral("Vm731-MARKS");
+        const QString file = m_dir.filePath(QStringLiteral("marks.csv"));
+        const qsizetype before = m_prompts.messages().size();
+        upload(QStringLiteral("MARKS"), file);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_prompts.messages().mid(before), QStringList());
+        QCOMPARE(m_form->Label4->text(), QString("3000/3000  100% Received."));
+        QFile saved(file);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        QCOMPARE(bytes.count(",S1,"), qsizetype(MARKED_SAMPLES));
+        SensorRecording recording = generateRecording(MARKED_SAMPLES, 1, true);
+        setEventMarks(recording, 1);
+        QVERIFY(bytes == expectedFile(name, recording));
+        const QList<QByteArray> writes = SimClient::writes(name);
+        QCOMPARE(writes.size(), 2);
+        QCOMPARE(writes[1], commandBytes(QStringLiteral("@CLR"), false, m_now));
+        QCOMPARE(SimClient::state(name).value("clears").toInt(), 1);
+        QCOMPARE(SimClient::state(name).value("samples").toInt(), 0);
     }
 
     void operationEnds_data();

@@ -42,7 +42,7 @@ private slots:
         SensorSpec s;
         QString error;
         QVERIFY(parseSensorSpec("serial=0042,samples=12000,chunk=244,pace=2,lose-after=7,mute,"
-                                "refuse=no,garbage,rate=4,trusted=no,file=/tmp/a,b.csv",
+                                "refuse=no,garbage,rate=4,trusted=no,marks=1,file=/tmp/a,b.csv",
                                 &s, &error));
         QCOMPARE(s.advertisedName(), QString("Vm731-0042"));
         QCOMPARE(s.samples, 12000);
@@ -56,10 +56,12 @@ private slots:
         QVERIFY(s.paired);
         QVERIFY(!s.trusted);
         QCOMPARE(s.file, QString("/tmp/a,b.csv"));
+        QCOMPARE(s.markEvery, 1);
 
         QVERIFY(parseSensorSpec("name=Other-1,unpaired", &s, &error));
         QCOMPARE(s.advertisedName(), QString("Other-1"));
         QVERIFY(!s.paired);
+        QCOMPARE(s.markEvery, 100);
         QVERIFY(parseSensorSpec("serial=", &s, &error));
         QCOMPARE(s.advertisedName(), QString("Vm731-"));
     }
@@ -82,6 +84,8 @@ private slots:
                                       << "bad value in \"pace=fast\"";
         QTest::newRow("bad flag") << "serial=1,mute=maybe"
                                   << "bad value in \"mute=maybe\"";
+        QTest::newRow("negative mark spacing") << "serial=1,marks=-1"
+                                               << "bad value in \"marks=-1\"";
     }
     void refusesBadDescriptions()
     {
@@ -123,11 +127,22 @@ private slots:
         QCOMPARE(m.recording().samples.size(), 600);
     }
 
+    void recordingFromAMeasurementFile_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("every"); // a mark on every n-th sample
+        QTest::newRow("250 samples") << 250 << 100;
+        QTest::newRow("3000 samples, every one marked") << 3000 << 1;
+    }
+
     void recordingFromAMeasurementFile()
     {
+        QFETCH(int, samples);
+        QFETCH(int, every);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("rec.csv"));
-        SensorRecording original = generateRecording(250, 3, true);
+        SensorRecording original = generateRecording(samples, 3, true);
+        setEventMarks(original, every);
         original.start = {2025, 3, 7, 14, 5, 10, 0};
         QVERIFY(writeUploadFile(path, original));
         SensorSpec s;
@@ -135,13 +150,13 @@ private slots:
         QVERIFY(parseSensorSpec(QStringLiteral("serial=1,file=") + path, &s, &error));
         SensorRecording loaded;
         QVERIFY2(loadRecording(s, &loaded, &error), qPrintable(error));
-        QCOMPARE(loaded.samples.size(), 250);
+        QCOMPARE(loaded.samples.size(), samples);
         QCOMPARE(loaded.rateCode, 3);
         QCOMPARE(loaded.accCode, original.accCode);
         QCOMPARE(loaded.gyroCode, original.gyroCode);
         QCOMPARE(loaded.start.year, 2025);
         QCOMPARE(loaded.start.second, 10);
-        for (int i = 0; i < 250; ++i) {
+        for (int i = 0; i < samples; ++i) {
             QCOMPARE(loaded.samples[i].status, original.samples[i].status);
             QVERIFY(qAbs(loaded.samples[i].oxy - original.samples[i].oxy) < 1e-3f);
         }

@@ -416,11 +416,14 @@ void TestPackets::eventMarks()
     QCOMPARE(EventList[FreeNo][0], -1);
     SensorSample marked;
     marked.status = 0x8040;
-    for (int i = 0; i < 1001; ++i)
+    for (int i = 0; i < 2000; ++i)
         QVERIFY(u.packet(encodeDataPacket(marked)));
     QCOMPARE(EventList[FreeNo][0], 0);
     QCOMPARE(EventList[FreeNo][999], 999);
-    QVERIFY(!HasEvent(FreeNo, 1000));
+    // The marks after the list's 1000 are kept beside it, each once.
+    QCOMPARE(EventOverflowCount[FreeNo], 1000);
+    QVERIFY(HasEvent(FreeNo, 1000) && HasEvent(FreeNo, 1999));
+    QCOMPARE(EventMarks(FreeNo, SAMPLE_MAX).size(), 2000);
     QCOMPARE(SampleData[FreeNo][1000].Status, uint16_t(0x0040));
 }
 

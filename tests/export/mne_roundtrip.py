@@ -71,6 +71,20 @@ def sample_lines(path):
         return sum(1 for _ in f) - 5
 
 
+def csv_marks(path):
+    """Sample indices whose EVENT cell marks them, from the file itself (no gaps or bad lines)."""
+    with open(path, "rb") as f:
+        lines = f.read().split(b"\r\n")[5:]
+    return [i for i, line in enumerate(lines) if line.split(b",")[3:4] == [b"S1"]]
+
+
+def wanted_marks(name, h, csv):
+    """Every mark of a channel in seconds: those the viewer's event list holds, or, for a file
+    with more marks than a graph shows, every mark the file holds."""
+    marks = csv_marks(csv) if name in MANY_MARKS else set(h["events"])
+    return sorted(e * h["Log_Rate"] / 1000.0 for e in marks)
+
+
 def check_snirf(name, path, reference, csv):
     raw = mne.io.read_raw_snirf(path, preload=True)
     two = len(reference) == 2
@@ -99,9 +113,10 @@ def check_snirf(name, path, reference, csv):
     # Event marks as annotations at their samples.
     for c, (h, _) in enumerate(reference):
         label = "Event" + (f" CH{c + 1}" if two else "")
-        want = sorted(e * h["Log_Rate"] / 1000.0 for e in set(h["events"]))
+        want = wanted_marks(name, h, csv)
         got = sorted(a["onset"] for a in raw.annotations if a["description"] == label)
-        check(np.allclose(got, want) and len(want) > 0, f"{name}: SNIRF {label} at {got}, marks {want}")
+        check(len(got) == len(want) and np.allclose(got, want) and len(want) > 0,
+              f"{name}: SNIRF {label} at {got}, marks {want}")
 
     with h5py.File(path, "r") as f:
         def string(ds, what):
@@ -241,9 +256,10 @@ def check_edf(name, path, reference, csv):
                   f"{name}: EDF {ch}[{i}] {data[j, i]} != {want} (step {step})")
     for c, (hd, chs) in enumerate(reference):
         label = "Event" + (f" CH{c + 1}" if two else "")
-        want = sorted(e * hd["Log_Rate"] / 1000.0 for e in set(hd["events"]))
+        want = wanted_marks(name, hd, csv)
         got = sorted(a["onset"] for a in raw.annotations if a["description"] == label)
-        check(np.allclose(got, want) and len(want) > 0, f"{name}: EDF {label} at {got}, marks {want}")
+        check(len(got) == len(want) and np.allclose(got, want) and len(want) > 0,
+              f"{name}: EDF {label} at {got}, marks {want}")
         step = hd["Log_Rate"] / 1000.0
         filled = sum(a["duration"] for a in raw.annotations
                      if a["description"] == "BAD_filled" + (f" CH{c + 1}" if two else ""))
@@ -257,7 +273,11 @@ CASES = [
              "--gaps", "1", "--seed", "3"], True),
     ("short", ["--form", "short", "--samples", "700", "--rate", "200", "--events", "2",
                "--seed", "9"], False),
+    # 3000 marks, three times what a graph shows: the exports carry every one.
+    ("many-marks", ["--samples", "3000", "--rate", "100", "--events", "0", "--event-every", "1"],
+     True),
 ]
+MANY_MARKS = {"many-marks"}
 
 with tempfile.TemporaryDirectory() as work:
     for name, options, snirf in CASES:

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -406,6 +407,52 @@ private slots:
         }
     }
 
+    void toolRefusesTarget_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("out"); // FILE is @/t.csv
+        QTest::newRow("OUT is FILE") << "edf"
+                                     << "@/t.csv";
+        QTest::newRow("OUT is FILE by another path") << "snirf"
+                                                     << "@/sub/../t.csv";
+        QTest::newRow("OUT links to FILE") << "snirf"
+                                           << "@/link.snirf";
+        QTest::newRow("OUT is a hard link to FILE") << "edf"
+                                                    << "@/hard.edf";
+        QTest::newRow("picture over FILE") << "png"
+                                           << "@/t.csv";
+    }
+    // Exit 1 with the reason, FILE and OUT as they were: no export destroys its own input.
+    void toolRefusesTarget()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, out);
+        QTemporaryDir dir;
+        const QString csv = dir.filePath(QStringLiteral("t.csv"));
+        GenOptions o;
+        o.samples = 600;
+        QVERIFY(generateFile(o, csv));
+        const QByteArray bytes = fileBytes(csv);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        QVERIFY(QFile::link(csv, dir.filePath(QStringLiteral("link.snirf"))));
+        QCOMPARE(::link(QFile::encodeName(csv).constData(),
+                        QFile::encodeName(dir.filePath(QStringLiteral("hard.edf"))).constData()),
+                 0);
+        const QStringList before =
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        out.replace(QLatin1String("@"), dir.path());
+        const ToolRun r = runTool({"export", "--format", format, csv, out});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("is the file being read"), r.err.constData());
+        QCOMPARE(fileBytes(csv), bytes);
+        QCOMPARE(
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+            before);
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("link.snirf"))).isSymLink());
+    }
+
     // File > Export on the main window: the picture in each format, a window's recording, a
     // name without a known suffix, the overwrite question, and the window items' state.
     void viewerExport()
@@ -462,6 +509,23 @@ private slots:
         QCOMPARE(prompts.messages(),
                  QStringList{QStringLiteral("Do you want to overwrite the existing file?")});
         QCOMPARE(fileBytes(path(QStringLiteral("w.snirf"))), before);
+
+        // The shown recording's own file, here through links: refused before the question.
+        const QByteArray csvBytes = fileBytes(csv);
+        for (const char *name : {"view.snirf", "view.png"}) {
+            QVERIFY(QFile::link(csv, path(QString::fromLatin1(name))));
+            prompts.shown.clear();
+            prompts.saveAnswers << path(QString::fromLatin1(name));
+            prompts.cautionAnswers << true;
+            (name[5] == 'p' ? form.E2 : form.E3)->trigger();
+            QCOMPARE(prompts.messages().size(), 1);
+            QVERIFY2(
+                prompts.messages()[0].startsWith(QStringLiteral("Unable to export the file.\n")) &&
+                    prompts.messages()[0].contains(QStringLiteral("is the file being read")),
+                qPrintable(prompts.messages()[0]));
+            QCOMPARE(fileBytes(csv), csvBytes);
+            QVERIFY(QFileInfo(path(QString::fromLatin1(name))).isSymLink());
+        }
 
         // Progress rises to the end; the status bar shows the device type again afterwards.
         QList<double> steps;

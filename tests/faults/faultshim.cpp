@@ -5,10 +5,12 @@
 //   op     "write", "fdatasync", "fsync", "close", "rename" or "open": the nth watched call of
 //          that kind fails with err (the descriptor of a failing close is closed all the same);
 //   bytes  (op "write"): watched writes take that many bytes in all, a write crossing it is
-//          cut short there and the next one fails with err, as on a disk that fills up.
+//          cut short there and the next one fails with err, as on a disk that fills up;
+//   op     "block": the nth watched write never returns: it makes the folder KDV_FAULT_READY
+//          and waits for a signal to end the process (a write caught in the middle).
 // Armed from the environment at load (KDV_FAULT_PATH, KDV_FAULT_OP, KDV_FAULT_NTH,
-// KDV_FAULT_BYTES, KDV_FAULT_ERRNO) or from a test through kdv_fault_arm. kdv_fault_calls
-// counts the watched calls of a kind since the last arming.
+// KDV_FAULT_BYTES, KDV_FAULT_ERRNO, KDV_FAULT_READY) or from a test through kdv_fault_arm.
+// kdv_fault_calls counts the watched calls of a kind since the last arming.
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -23,10 +26,22 @@ namespace {
 
 constexpr int FD_MAX = 4096;
 constexpr int PATH_MAX_WATCHED = 1024;
-enum Op { OP_WRITE, OP_FDATASYNC, OP_FSYNC, OP_CLOSE, OP_RENAME, OP_OPEN, OP_COUNT, OP_NONE };
-const char *const kOpNames[OP_COUNT] = {"write", "fdatasync", "fsync", "close", "rename", "open"};
+enum Op {
+    OP_WRITE,
+    OP_FDATASYNC,
+    OP_FSYNC,
+    OP_CLOSE,
+    OP_RENAME,
+    OP_OPEN,
+    OP_BLOCK,
+    OP_COUNT,
+    OP_NONE
+};
+const char *const kOpNames[OP_COUNT] = {"write",  "fdatasync", "fsync", "close",
+                                        "rename", "open",      "block"};
 
 char g_path[PATH_MAX_WATCHED];
+char g_ready[PATH_MAX_WATCHED]; // made when a write blocks
 Op g_op = OP_NONE;
 long g_nth = 0;
 long long g_bytes = -1; // budget of watched writes, -1 for none
@@ -107,6 +122,15 @@ __attribute__((constructor)) void armFromEnvironment()
     const char *err = std::getenv("KDV_FAULT_ERRNO");
     arm(path, std::getenv("KDV_FAULT_OP"), nth ? std::atol(nth) : 0, bytes ? std::atoll(bytes) : -1,
         err ? std::atoi(err) : 0);
+    if (const char *ready = std::getenv("KDV_FAULT_READY"))
+        std::strncpy(g_ready, ready, sizeof g_ready - 1);
+}
+
+[[noreturn]] void blockForever()
+{
+    ::mkdir(g_ready, 0700);
+    for (;;)
+        ::pause();
 }
 
 } // namespace
@@ -169,6 +193,8 @@ ssize_t write(int fd, const void *buf, size_t count)
     static auto next = real<ssize_t (*)(int, const void *, size_t)>("write");
     if (!fdWatched(fd))
         return next(fd, buf, count);
+    if (g_op == OP_BLOCK && ++g_calls[OP_BLOCK] == g_nth)
+        blockForever();
     if (failsNow(OP_WRITE))
         return failWith();
     if (g_op == OP_WRITE && g_bytes >= 0) {

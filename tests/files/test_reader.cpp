@@ -321,15 +321,58 @@ private slots:
         QCOMPARE(events(0), QList<int>{1});
     }
 
-    void fullEventListDropsMarks()
+    // The graph's list takes the first EVENT_MAX marks of a channel, the rest are kept beside
+    // it; once the file is shown, one notice says how many the graphs leave out.
+    void marksBeyondTheListAreKeptAndNoticed_data()
     {
+        QTest::addColumn<bool>("two");
+        QTest::addColumn<int>("marks"); // marked lines, every one "S1"
+        QTest::addColumn<int>("shown"); // windows open before
+        QTest::addColumn<int>("notShown");
+        QTest::newRow("1000: the list full") << false << EVENT_MAX << 0 << 0;
+        QTest::newRow("1005") << false << EVENT_MAX + 5 << 0 << 5;
+        QTest::newRow("3000") << false << 3000 << 2 << 2000;
+        QTest::newRow("two channels, 1200 each") << true << 1200 << 0 << 400;
+        QTest::newRow("two channels, one slot free") << true << 1200 << 3 << 200;
+    }
+
+    void marksBeyondTheListAreKeptAndNoticed()
+    {
+        QFETCH(bool, two);
+        QFETCH(int, marks);
+        QFETCH(int, shown);
+        QFETCH(int, notShown);
         FileFixture f;
+        f.show(shown);
         QByteArray body;
-        for (int i = 0; i < EVENT_MAX + 5; ++i)
-            body += sampleLine(i, i, 0, "S1");
-        QCOMPARE(f.openBytes(standardHeader() + body), QStringList());
-        QCOMPARE(events(0).size(), EVENT_MAX);
-        QCOMPARE(DataInfo[0].Ex_count, EVENT_MAX + 5);
+        for (int i = 0; i < marks + 3; ++i) {
+            const QByteArray event = i < marks ? "S1" : "";
+            body += two ? sampleLine(i, i, 0, event).chopped(2) + secondChannelCells(2) + "\r\n"
+                        : sampleLine(i, i, 0, event);
+        }
+        f.prompts = ScriptedPrompts();
+        f.prompts.openAnswers << f.write((two ? twoChannelHeader() : standardHeader()) + body);
+        int windowsAtNotice = -1;
+        f.prompts.onShown = [&](const ScriptedPrompts::Shown &) { windowsAtNotice = WindowCount; };
+        OpenMeasurementFile(f.prompts);
+        const QStringList messages = f.prompts.messages();
+        const int entered = two && shown < SLOT_COUNT - 1 ? 2 : 1;
+        QCOMPARE(WindowCount, shown + entered);
+        for (int w = shown; w < WindowCount; ++w) {
+            const int slot = WinInfo[w].DataNo;
+            QCOMPARE(DataInfo[slot].Ex_count, marks + 3);
+            QCOMPARE(events(slot).size(), std::min(marks, EVENT_MAX));
+            QCOMPARE(EventMarks(slot, SAMPLE_MAX).size(), marks);
+            QVERIFY(HasEvent(slot, marks - 1) && !HasEvent(slot, marks));
+        }
+        QCOMPARE(messages, notShown ? QStringList{marksNotShownText(notShown)} : QStringList());
+        if (notShown) {
+            QCOMPARE(windowsAtNotice, WindowCount); // after the file is shown
+            QCOMPARE(messages[0], QStringLiteral("%1 event marks are not shown: a graph shows the "
+                                                 "first 1000 marks of a recording. Exports carry "
+                                                 "them all.")
+                                      .arg(notShown));
+        }
     }
 
     void longLinesAndHighBytes()

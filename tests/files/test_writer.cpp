@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <set>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -338,24 +339,42 @@ private slots:
         QCOMPARE(roomy.written, kUploadFile);
     }
 
-    // Event marks in any order, repeated, or past the last sample: each marked sample once.
+    // Event marks in any order, repeated, or past the last sample: each marked sample once,
+    // those beyond the event list's 1000 too.
+    void eventMarksInAnyOrder_data()
+    {
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<QList<int>>("marks");
+        QTest::newRow("few") << 50 << QList<int>{40, 3, 0, 3, 49, 17, 60};
+        QList<int> many;
+        QRandomGenerator rng(3000);
+        for (int i = 0; i < 4000; ++i)
+            many << int(rng.bounded(3100));
+        QTest::newRow("beyond the list") << 3000 << many;
+    }
+
     void eventMarksInAnyOrder()
     {
-        const int n = 50;
-        NewInfo[0].Ex_count = n;
-        for (int i = 0; i < n; ++i)
+        QFETCH(int, samples);
+        QFETCH(QList<int>, marks);
+        NewInfo[0].Ex_count = samples;
+        for (int i = 0; i < samples; ++i)
             SampleData[0][i] = sample(i * 100.0, i, 3.9f, {0, 0, 0, 0.5f}, {0, 0, 0}, {0, 0, 0});
         ClearEventList(0);
-        for (const int32_t e : {40, 3, 0, 3, 49, 17, 60})
+        std::set<int> marked;
+        for (const int32_t e : marks) {
             AddEvent(0, e);
+            if (e < samples)
+                marked.insert(e);
+        }
         QBuffer out;
         QVERIFY(out.open(QIODevice::WriteOnly));
         QVERIFY(writeMeasurement(out, NewInfo[0], 0));
         QByteArray expected = formatHeaderLines(NewInfo[0]);
-        for (int i = 0; i < n; ++i)
-            expected += formatSampleLine(SampleData[0][i], HasEvent(0, i));
+        for (int i = 0; i < samples; ++i)
+            expected += formatSampleLine(SampleData[0][i], marked.count(i) == 1);
         QCOMPARE(out.data(), expected);
-        QCOMPARE(out.data().count(",S1,"), 5);
+        QCOMPARE(out.data().count(",S1,"), qsizetype(marked.size()));
     }
 
     // Random samples written, read back, and written again from what was read: the same file.

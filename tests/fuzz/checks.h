@@ -37,6 +37,25 @@ inline void checkEventList(int slot, int32_t limit, bool strictly)
         FUZZ_CHECK(list[i] == -1);
 }
 
+// The marks held beyond the event list: only once the list is full, each a sample index below
+// limit that the list does not hold, and as many as the count says.
+inline void checkEventOverflow(int slot, int32_t limit)
+{
+    const int32_t *list = EventList[slot];
+    int32_t bits = 0;
+    for (int w = 0; w < EVENT_OVERFLOW_WORDS; ++w) {
+        for (uint64_t b = EventOverflow[slot][w]; b != 0; b &= b - 1) {
+            const int32_t mark = w * 64 + __builtin_ctzll(b);
+            FUZZ_CHECK(mark < limit);
+            for (int i = 0; i < EVENT_MAX; ++i)
+                FUZZ_CHECK(list[i] != mark);
+            ++bits;
+        }
+    }
+    FUZZ_CHECK(bits == EventOverflowCount[slot]);
+    FUZZ_CHECK(bits == 0 || list[EVENT_MAX - 1] != -1);
+}
+
 // Every slot in use has exactly one of the open windows, every open window shows a slot in
 // use, and the windows beyond WindowCount show none.
 inline void checkWindows()

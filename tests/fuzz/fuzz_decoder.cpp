@@ -1,19 +1,24 @@
 // Fuzz target: an upload's byte stream through the frame receiver and the packet decoder in
-// notifications of 1 to 244 bytes, then the writer on what was decoded. Input: one byte n
-// (taken modulo 16), n notification sizes (1 + byte % 244, used in turn; with none, 244
-// each), then the stream.
+// notifications of 1 to 244 bytes, then the writer on what was decoded and the read-back of
+// what it wrote. Input: one byte n (taken modulo 16), n notification sizes (1 + byte % 244,
+// used in turn; with none, 244 each), then the stream.
 #include "checks.h"
 #include "decodingsink.h"
+#include "reader.h"
 #include "writer.h"
 
 #include <QBuffer>
 #include <QList>
 #include <bit>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int NOTIFICATION_MAX = 244;
 const QString kDeviceName = QStringLiteral("Vm731-FUZZ");
+int fileFd = -1; // the saved file, in memory
+QString filePath;
 
 template <typename T, int N> bool inTable(T value, const T (&table)[N])
 {
@@ -78,17 +83,31 @@ void checkWritten(const QByteArray &file)
     }
     FUZZ_CHECK(lines[0].startsWith("S/N," + kDeviceName.toLatin1() + ",RATE," +
                                    QByteArray::number(info.Log_Rate) + ",TH,"));
+    // Every mark the slot holds, beyond its event list too, walked alongside the lines.
+    const QList<int32_t> marks = EventMarks(FreeNo, info.Ex_count);
+    auto mark = marks.cbegin();
     for (int i = 0; i < info.Ex_count; ++i) {
         const QList<QByteArray> cells = lines[5 + i].split(',');
         const SAMPLE_TYPE &s = SampleData[FreeNo][i];
         FUZZ_CHECK(cells.size() == 15);
         FUZZ_CHECK(cells[1] == QByteArray::number(i));
-        FUZZ_CHECK(cells[3] == (HasEvent(FreeNo, i) ? "S1" : ""));
+        const bool marked = mark != marks.cend() && *mark == i;
+        mark += marked;
+        FUZZ_CHECK(cells[3] == (marked ? "S1" : ""));
         FUZZ_CHECK(cells[4] == ((s.Status & STATUS_DEVICE_ERROR) ? "E" : ""));
     }
+    FUZZ_CHECK(mark == marks.cend());
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fileFd = memfd_create("fuzz-decoder", 0);
+    FUZZ_CHECK(fileFd >= 0);
+    filePath = QStringLiteral("/proc/self/fd/%1").arg(fileFd);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -114,11 +133,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         at += chunk;
         checkDecoded(receiver, sink.decoder, before);
     }
+    // (Until a header is taken, the slot's marks are those of an earlier input.)
     if (NewInfo[0].Ex_count == 0)
         return 0;
+    checkEventOverflow(FreeNo, NewInfo[0].Ex_count);
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     FUZZ_CHECK(writeMeasurement(out, NewInfo[0], FreeNo));
     checkWritten(out.data());
+
+    // The read-back that decides the clear passes on every file the writer makes, and leaves
+    // the recording's marks as they were.
+    const QList<int32_t> marks = EventMarks(FreeNo, SAMPLE_MAX);
+    const QByteArray &bytes = out.data();
+    FUZZ_CHECK(ftruncate(fileFd, 0) == 0);
+    FUZZ_CHECK(pwrite(fileFd, bytes.constData(), size_t(bytes.size()), 0) == bytes.size());
+    FUZZ_CHECK(SavedFileMatches(filePath));
+    FUZZ_CHECK(EventMarks(FreeNo, SAMPLE_MAX) == marks);
+    checkEventOverflow(FreeNo, NewInfo[0].Ex_count);
     return 0;
 }

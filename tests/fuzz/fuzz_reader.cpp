@@ -72,6 +72,7 @@ void checkEntered(int slot)
         FUZZ_CHECK((s.Status & ~(STATUS_FILE_ERROR | STATUS_REPEATED)) == 0);
     }
     checkEventList(slot, info.Ex_count, false);
+    checkEventOverflow(slot, info.Ex_count);
 }
 
 } // namespace
@@ -128,7 +129,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(before[s].isEmpty() || slotBytes(s) == before[s]);
     const int added = WindowCount - shown;
     FUZZ_CHECK(added >= 0 && added <= 2);
-    const QStringList messages = prompts.messages();
+    QStringList messages = prompts.messages();
+    // Marks beyond what the graphs draw: said last, once, with the number held beside the
+    // event lists of the slots just entered; never otherwise.
+    int32_t notShown = 0;
+    for (int w = shown; w < WindowCount; ++w)
+        notShown += EventOverflowCount[WinInfo[w].DataNo];
+    if (notShown > 0) {
+        FUZZ_CHECK(!messages.isEmpty() && messages.last() == marksNotShownText(notShown));
+        messages.removeLast();
+    }
+    for (const QString &m : messages)
+        FUZZ_CHECK(!m.endsWith(QStringLiteral("Exports carry them all.")));
     FUZZ_CHECK(messages.size() <= 1);
     const bool full = messages.size() == 1 && messages[0] == kNoRoom;
     // Any other message means nothing was entered.

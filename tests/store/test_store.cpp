@@ -4,6 +4,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <set>
 
 class TestStore : public QObject
 {
@@ -296,6 +297,70 @@ private slots:
         QVERIFY(!tryEncodeDateTime({2024, 13, 1, 0, 0, 0, 0}, &out));
         QVERIFY(!tryEncodeDateTime({2024, 1, 1, 24, 0, 0, 0}, &out));
         QCOMPARE(timeOfDayMs(1.5 + msToDays(1)), 43200001);
+    }
+
+    // Marks added in any order, repeated or naming no sample, against a plain model: the list
+    // takes the first EVENT_MAX, the overflow every further sample once, and EventMarks gives
+    // each held mark below the count once, ascending.
+    void marksBeyondTheListAreKept_data()
+    {
+        QTest::addColumn<QList<int>>("marks");
+        QTest::addColumn<bool>("once");
+        QList<int> ascending;
+        for (int i = 0; i < 3000; ++i)
+            ascending << i;
+        QList<int> shuffled;
+        QRandomGenerator rng(19);
+        for (int i = 0; i < 6000; ++i)
+            shuffled << int(rng.bounded(-3, 4000));
+        QList<int> atTheEnd = ascending.mid(0, EVENT_MAX);
+        atTheEnd << SAMPLE_MAX - 2 << SAMPLE_MAX - 1 << SAMPLE_MAX << SAMPLE_MAX - 1 << -1 << 5;
+        QTest::newRow("list full") << ascending.mid(0, EVENT_MAX) << false;
+        QTest::newRow("3000 ascending") << ascending << false;
+        QTest::newRow("3000 ascending, once") << ascending << true;
+        QTest::newRow("shuffled with repeats") << shuffled << false;
+        QTest::newRow("shuffled with repeats, once") << shuffled << true;
+        QTest::newRow("the slot's last samples") << atTheEnd << false;
+    }
+
+    void marksBeyondTheListAreKept()
+    {
+        QFETCH(QList<int>, marks);
+        QFETCH(bool, once);
+        const int slot = 2;
+        ClearEventList(slot);
+        QList<int32_t> list;
+        std::set<int32_t> beyond;
+        for (const int m : marks) {
+            once ? AddEventOnce(slot, m) : AddEvent(slot, m);
+            if (once && list.contains(m))
+                continue;
+            if (list.size() < EVENT_MAX)
+                list << m;
+            else if (m >= 0 && m < SAMPLE_MAX && !list.contains(m))
+                beyond.insert(m);
+        }
+        for (int i = 0; i < EVENT_MAX; ++i)
+            QCOMPARE(EventList[slot][i], i < list.size() ? list[i] : -1);
+        QCOMPARE(EventOverflowCount[slot], int32_t(beyond.size()));
+        std::set<int32_t> all(beyond);
+        all.insert(list.begin(), list.end());
+        for (const int32_t count : {4000, SAMPLE_MAX, 1500}) {
+            QList<int32_t> expected;
+            for (const int32_t m : all) {
+                if (m >= 0 && m < count)
+                    expected << m;
+            }
+            QCOMPARE(EventMarks(slot, count), expected);
+        }
+        for (const int32_t probe : {0, 999, 1000, 2999, 3999, SAMPLE_MAX - 1, SAMPLE_MAX, -1})
+            QCOMPARE(HasEvent(slot, probe), all.count(probe) == 1);
+
+        ClearEventList(slot);
+        QCOMPARE(EventOverflowCount[slot], 0);
+        QVERIFY(EventMarks(slot, SAMPLE_MAX).isEmpty());
+        for (const int32_t m : all)
+            QVERIFY(!HasEvent(slot, m));
     }
 };
 

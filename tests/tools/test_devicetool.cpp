@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,9 +17,11 @@ struct Run
     QList<QJsonObject> lines;
 };
 
-Run tool(const QStringList &args)
+Run tool(const QStringList &args, const QProcessEnvironment &env = {})
 {
     QProcess p;
+    if (!env.isEmpty())
+        p.setProcessEnvironment(env);
     p.start(qEnvironmentVariable("KELDRA_TOOL"), args);
     Run r;
     if (!p.waitForFinished(60000))
@@ -58,6 +61,18 @@ QStringList values(const Run &r, const char *key)
     return out;
 }
 
+// The values of key in the lines that hold it, as JSON text.
+QStringList texts(const Run &r, const char *key)
+{
+    QStringList out;
+    for (const QJsonObject &o : r.lines) {
+        if (o.contains(QLatin1String(key)))
+            out << QString::fromUtf8(
+                QJsonDocument(QJsonObject{{key, o.value(key)}}).toJson(QJsonDocument::Compact));
+    }
+    return out;
+}
+
 // The worked example's header announcing three records and its data frame three times.
 QByteArray exampleStream()
 {
@@ -85,6 +100,8 @@ private slots:
     void decodeEmptyRecording();
     void decodeFailedSave();
     void encodeDecodeRoundTrip();
+    void decodeSaysWhetherTheSaveReadsBack_data();
+    void decodeSaysWhetherTheSaveReadsBack();
 };
 
 void TestDeviceTool::command_data()
@@ -188,6 +205,56 @@ void TestDeviceTool::decodeFailedSave()
     QCOMPARE(values(r, "message"), QStringList{"Unable to create file."});
     QVERIFY(values(r, "saved").isEmpty());
     QCOMPARE(values(r, "failed"), QStringList{out});
+    QVERIFY(texts(r, "verified").isEmpty()); // nothing saved, nothing read back
+}
+
+void TestDeviceTool::decodeSaysWhetherTheSaveReadsBack_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<bool>("unreadable"); // the read-back cannot open the saved file
+    QTest::newRow("3 samples") << 3 << false;
+    QTest::newRow("3000 marked samples") << 3000 << false;
+    QTest::newRow("3000 marked samples, unreadable") << 3000 << true;
+}
+
+// After the save, one line with the read-back's verdict, the one that decides the clear; a
+// failed read-back is also an error message and status 1.
+void TestDeviceTool::decodeSaysWhetherTheSaveReadsBack()
+{
+    QFETCH(int, samples);
+    QFETCH(bool, unreadable);
+    QTemporaryDir dir;
+    const QString stream = dir.filePath(QStringLiteral("s.bin"));
+    const QString out = dir.filePath(QStringLiteral("out.csv"));
+    SensorRecording rec = generateRecording(samples);
+    setEventMarks(rec, 1);
+    QVERIFY(writeFile(stream, encodeStream(rec)));
+    QProcessEnvironment env;
+    if (unreadable) {
+        env = QProcessEnvironment::systemEnvironment();
+        QVERIFY(!env.value(QStringLiteral("KDV_FAULTSHIM")).isEmpty());
+        env.insert(QStringLiteral("LD_PRELOAD"), env.value(QStringLiteral("KDV_FAULTSHIM")));
+        env.insert(QStringLiteral("KDV_FAULT_PATH"), out);
+        env.insert(QStringLiteral("KDV_FAULT_OP"), QStringLiteral("open"));
+        env.insert(QStringLiteral("KDV_FAULT_NTH"), QStringLiteral("1"));
+    }
+    const Run r = tool({"decode", "--name", "Vm731-A7", stream, out}, env);
+    QCOMPARE(r.exitCode, unreadable ? 1 : 0);
+    QCOMPARE(values(r, "saved"), QStringList{out});
+    QCOMPARE(texts(r, "verified"),
+             QStringList{unreadable ? "{\"verified\":false}" : "{\"verified\":true}"});
+    qsizetype saved = -1, verified = -1;
+    for (qsizetype i = 0; i < r.lines.size(); ++i) {
+        saved = r.lines[i].contains("saved") ? i : saved;
+        verified = r.lines[i].contains("verified") ? i : verified;
+    }
+    QVERIFY(saved >= 0 && verified > saved);
+    QCOMPARE(values(r, "message"),
+             unreadable ? QStringList{"The recording was saved but could not be verified. It is "
+                                      "still in the sensor."}
+                        : QStringList());
+    const QByteArray file = readFile(out);
+    QCOMPARE(file.count(",S1,"), qsizetype(samples));
 }
 
 void TestDeviceTool::encodeDecodeRoundTrip()

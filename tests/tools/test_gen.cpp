@@ -165,6 +165,38 @@ private slots:
         QVERIFY(std::fabs(s[dip + 200].Nirs[1] - (-0.005 + 0.02 / M_E)) < 2e-4);
     }
 
+    // Every K-th sample marked, and no other: 3000 marks where a graph shows 1000.
+    void marksOnEveryKthSample_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("every");
+        QTest::newRow("standard, every sample") << "standard" << 1;
+        QTest::newRow("standard, every 4th") << "standard" << 4;
+        QTest::newRow("two channels, every 2nd") << "two" << 2;
+    }
+
+    void marksOnEveryKthSample()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, every);
+        const int samples = 3000 * every;
+        const QString path = m_dir.filePath("every.csv");
+        QCOMPARE(run({"--samples", QString::number(samples), "--events", "0", "--event-every",
+                      QString::number(every), "--form", form, "-o", path}),
+                 0);
+        const QStringList messages = open(path);
+        const int channels = form == QLatin1String("two") ? 2 : 1;
+        QCOMPARE(messages, QStringList{marksNotShownText(2000 * channels)});
+        QList<int32_t> expected;
+        for (int i = every - 1; i < samples; i += every)
+            expected << i;
+        for (int c = 0; c < channels; ++c) {
+            QCOMPARE(DataInfo[c].Ex_count, samples);
+            QCOMPARE(events(c), EVENT_MAX);
+            QCOMPARE(EventMarks(c, SAMPLE_MAX), expected);
+        }
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -177,6 +209,7 @@ private slots:
         QTest::newRow("missing value") << QStringList{"--samples"} << 2;
         QTest::newRow("recovery 0") << QStringList{"--recovery", "0"} << 2;
         QTest::newRow("unknown constant series") << QStringList{"--constant", "Batt"} << 2;
+        QTest::newRow("negative mark spacing") << QStringList{"--event-every", "-1"} << 2;
     }
 
     void usage()

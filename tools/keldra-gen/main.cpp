@@ -33,6 +33,8 @@ Recording:
 
 Marks and faults:
   --events N         event marks ("S1") at random samples (default 3)
+  --event-every K    also an event mark on every K-th sample (K, 2K, ...; default 0: none);
+                     --events 0 --event-every 1 marks every sample
   --errors N         samples with the device error flag ("E") (default 2)
   --gaps N           N gaps in TIME: 1 to 5 whole seconds of lines left out, which the
                      viewer fills in again when it opens the file (default 0)
@@ -138,6 +140,8 @@ int parse(const QStringList &args, GenOptions &o, QString &file)
             ok = toInt(v, 125, 2000, &n) && (o.gyrRange = int(n), true);
         else if (a == QLatin1String("--events"))
             ok = toInt(v, 0, 1000000, &n) && (o.events = int(n), true);
+        else if (a == QLatin1String("--event-every"))
+            ok = toInt(v, 0, 1000000000, &n) && (o.eventEvery = int(n), true);
         else if (a == QLatin1String("--errors"))
             ok = toInt(v, 0, 1000000, &n) && (o.errors = int(n), true);
         else if (a == QLatin1String("--gaps"))
@@ -176,8 +180,9 @@ int main(int argc, char *argv[])
             return 1;
         return 0;
     }
-    if (!generateFile(options, file)) {
-        std::fprintf(stderr, "keldra-gen: cannot write %s\n", qPrintable(file));
+    if (QString why; !generateFile(options, file, &why)) {
+        std::fprintf(stderr, "keldra-gen: cannot write %s: %s\n", qPrintable(file),
+                     qPrintable(why));
         return 1;
     }
     return 0;

@@ -27,6 +27,8 @@ const char SENSOR_HELP[] =
     "  trusted=yes|no  also trusted (default yes)\n"
     "  samples=N       length of the generated recording (default 600)\n"
     "  rate=C          sampling-interval code 0..5 of the generated recording (default 1)\n"
+    "  marks=N         event mark on every N-th sample of the generated recording\n"
+    "                  (default 100; 1: every sample; 0: none)\n"
     "  file=PATH       the recording is this measurement file (must be the last key)\n"
     "  chunk=N         bytes per notification, 1..509 (default 20)\n"
     "  pace=MS         pause between notifications (default 0: as fast as possible)\n"

@@ -10,6 +10,7 @@ bool loadRecording(const SensorSpec &sensorSpec, SensorRecording *recording, QSt
 {
     if (sensorSpec.file.isEmpty()) {
         *recording = generateRecording(sensorSpec.samples, sensorSpec.rateCode, true);
+        setEventMarks(*recording, sensorSpec.markEvery);
         return true;
     }
     // Read exactly as the viewer's Open command reads it, into an empty store.
@@ -20,7 +21,13 @@ bool loadRecording(const SensorSpec &sensorSpec, SensorRecording *recording, QSt
     setStoreWindow(&window);
     OpenMeasurementFile(prompts);
     setStoreWindow(nullptr);
-    const QStringList messages = prompts.messages();
+    QStringList messages = prompts.messages();
+    // Marks beyond what a graph draws are held all the same: the notice is no failure.
+    int32_t notShown = 0;
+    for (int w = 0; w < WindowCount; ++w)
+        notShown += EventOverflowCount[WinInfo[w].DataNo];
+    if (notShown > 0)
+        messages.removeOne(marksNotShownText(notShown));
     const bool entered = WindowCount > 0 && messages.isEmpty();
     if (entered)
         *recording = recordingFromStore(DataInfo[WinInfo[0].DataNo], WinInfo[0].DataNo);

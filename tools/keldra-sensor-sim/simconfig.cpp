@@ -88,6 +88,8 @@ bool parseSensorSpec(const QString &text, SensorSpec *sensorSpec, QString *error
             ok = parseBool(value, &s.refuse);
         } else if (key == QLatin1String("garbage")) {
             ok = parseBool(value, &s.garbage);
+        } else if (key == QLatin1String("marks")) {
+            ok = parseInt(value, 0, 10000000, &s.markEvery);
         } else if (key == QLatin1String("rate")) {
             ok = parseInt(value, 0, 5, &s.rateCode);
         } else if (key == QLatin1String("escape-all")) {

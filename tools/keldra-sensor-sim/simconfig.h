@@ -26,6 +26,7 @@ struct SensorSpec
     bool garbage = false;   // bytes outside frames between the packets
     int rssi = -58;         // dBm, reported once discovery has seen the sensor
     int rateCode = 1;       // sampling-interval code of a generated recording
+    int markEvery = 100;    // a generated recording marks every markEvery-th sample (0: none)
     bool escapeAll = false; // every payload byte escaped
     bool offersService = true;
     bool hasWrite = true;

@@ -1,5 +1,6 @@
 // keldra-tool decode: an upload stream fed to the viewer's frame receiver as if it came from
-// the named sensor; prints the progress texts, messages, the save and the entered recording.
+// the named sensor; prints the progress texts, messages, the save, its read-back and the
+// entered recording.
 #include "headlessconnectview.h"
 #include "headlesswindow.h"
 #include "jsonout.h"
@@ -105,6 +106,13 @@ int runDecode(const QStringList &args)
         failed = !saved;
         shownAtSave = prompts.shown.size();
         return saved;
+    });
+    // The read-back that decides whether the sensor may be cleared, as the Connect dialog
+    // runs it after a good save.
+    session.setClearCheck([](Prompts &p) {
+        const bool verified = savedFileReadsBack(p);
+        printLine(QByteArray("{\"verified\":") + (verified ? "true" : "false") + '}');
+        return verified;
     });
     session.setDeviceName(name);
     session.startTransfer();

@@ -7,6 +7,7 @@
 #include "scriptedprompts.h"
 #include "store.h"
 #include "tool.h"
+#include "wholefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +73,9 @@ int runExport(const QStringList &args)
     const QString out = QFileInfo(files[1]).absoluteFilePath();
     if (!QFileInfo(file).isFile())
         return failure(QStringLiteral("cannot read %1: no such file").arg(files[0]));
+    // OUT is refused before FILE is read: a pipe, a device, a folder, or FILE itself.
+    if (const QString why = WholeFile::refusal(out, {file}); !why.isEmpty())
+        return failure(QStringLiteral("cannot write %1: %2").arg(files[1], why));
     if (isPictureFormat(format))
         return runPicture(exportFormatName(format), file, out);
 

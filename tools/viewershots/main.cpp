@@ -23,9 +23,10 @@ QTextStream err(stderr);
 
 bool writeRecording(const GenOptions &options, const QString &path)
 {
-    if (generateFile(options, path))
+    QString why;
+    if (generateFile(options, path, &why))
         return true;
-    err << "viewershots: cannot write " << path << "\n";
+    err << "viewershots: cannot write " << path << ": " << why << "\n";
     return false;
 }
 

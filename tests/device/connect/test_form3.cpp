@@ -2,6 +2,7 @@
 // save, cancel, set-up, settings and the sensor's misbehaviours.
 #include "commands.h"
 #include "rig.h"
+#include "writer.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -43,6 +44,8 @@ private slots:
     void misbehaviourGarbageAndEscapes_data();
     void misbehaviourGarbageAndEscapes();
     void reopenAfterUpload();
+    void everyMarkIsSavedBeforeTheClear_data();
+    void everyMarkIsSavedBeforeTheClear();
 };
 
 namespace {
@@ -56,6 +59,38 @@ bool waitIdle(Rig &rig)
 {
     return QTest::qWaitFor([&] { return rig.idle(); }, 5000);
 }
+
+// The samples whose EVENT cell holds "S1" in a measurement file's bytes.
+QList<int> markedSamples(const QByteArray &file)
+{
+    QList<int> out;
+    const QList<QByteArray> lines = file.split('\n');
+    for (qsizetype i = 5; i < lines.size(); ++i) {
+        if (lines[i].split(',').value(3) == "S1")
+            out << int(i - 5);
+    }
+    return out;
+}
+
+// Puts "S1" into the EVENT cell of sample's line, or takes it out.
+bool toggleMark(const QString &path, int sample)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    QList<QByteArray> cells = lines.value(5 + sample).split(',');
+    if (cells.size() < 4)
+        return false;
+    cells[3] = cells[3].isEmpty() ? "S1" : "";
+    lines[5 + sample] = cells.join(',');
+    const QByteArray bytes = lines.join('\n');
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+const QString kNotVerified =
+    QStringLiteral("The recording was saved but could not be verified. It is still in the sensor.");
 
 } // namespace
 
@@ -690,5 +725,62 @@ void TestForm3::reopenAfterUpload()
     QVERIFY(rig.form->DeviceName().isEmpty());
 }
 
+void TestForm3::everyMarkIsSavedBeforeTheClear_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<int>("every");   // a mark on every n-th sample
+    QTest::addColumn<int>("altered"); // the sample whose mark the disk turns over; -1: none
+    QTest::newRow("1000 marks") << 1000 << 1 << -1;
+    QTest::newRow("3000 marks") << 3000 << 1 << -1;
+    QTest::newRow("1500 marks in 3000 samples") << 3000 << 2 << -1;
+    QTest::newRow("3000 marks, 2400 lost on disk") << 3000 << 1 << 2400;
+    QTest::newRow("1500 marks, 2400 added on disk") << 3000 << 2 << 2400;
+}
+
+// Every mark the sensor sent is in the saved file, the read-back compares every one, and only
+// then "@CLR" goes out; the graph keeps its 1000.
+void TestForm3::everyMarkIsSavedBeforeTheClear()
+{
+    QFETCH(int, samples);
+    QFETCH(int, every);
+    QFETCH(int, altered);
+    QTemporaryDir dir;
+    Rig rig;
+    SensorModel *sensor = rig.addSensor(QStringLiteral("A00123"), samples);
+    SensorRecording rec = sensor->recording();
+    setEventMarks(rec, every);
+    sensor->setRecording(rec);
+    sensor->notificationSize = 244;
+    QList<int> sent;
+    for (int i = every - 1; i < samples; i += every)
+        sent << i;
+    rig.form->session().setSaver([altered](Prompts &p) {
+        return Save(p) && (altered < 0 || toggleMark(SaveDialogFileName, altered));
+    });
+    QVERIFY(rig.showAndScan());
+    const QString path = savedPath(dir);
+    rig.prompts.saveAnswers << path;
+    rig.click("Button2");
+    QVERIFY(QTest::qWaitFor([&] { return rig.idle(); }, 10000));
+    QFile saved(path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    const QList<int> inFile = markedSamples(saved.readAll());
+    QCOMPARE(WindowCount, 1);
+    QCOMPARE(EventList[WinInfo[0].DataNo][EVENT_MAX - 1],
+             sent.size() >= EVENT_MAX ? 999 * every + every - 1 : -1);
+    if (altered < 0) {
+        QCOMPARE(inFile, sent);
+        QCOMPARE(rig.prompts.messages(), QStringList());
+        QCOMPARE(sensor->commands.last(), QStringLiteral("@CLR"));
+        QCOMPARE(sensor->clears, 1);
+    } else {
+        QCOMPARE(inFile.contains(altered), !sent.contains(altered));
+        QCOMPARE(rig.prompts.messages(), QStringList{kNotVerified});
+        QVERIFY(!sensor->commands.contains(QStringLiteral("@CLR")));
+        QCOMPARE(sensor->clears, 0);
+    }
+}
+
 QTEST_MAIN(TestForm3)
+
 #include "test_form3.moc"
