@@ -336,6 +336,20 @@ private slots:
         QCOMPARE(got.join(u' '), spans);
     }
 
+    void eventIntervalsTakeMarksBeyondTheList()
+    {
+        ResetStore();
+        DataInfo[2].Ex_count = 5000;
+        ClearEventList(2);
+        for (int m = 4998; m > 0; m -= 2) // 2499 marks, the last ones beyond the list
+            AddEvent(2, m);
+        const QList<SampleSpan> spans = eventIntervals(2);
+        QCOMPARE(spans.size(), 2500);
+        QCOMPARE(spans.front(), (SampleSpan{0, 1}));
+        QCOMPARE(spans[1], (SampleSpan{2, 3}));
+        QCOMPARE(spans.back(), (SampleSpan{4998, 4999}));
+    }
+
     void clockSpans_data()
     {
         QTest::addColumn<QString>("start"); // hh:mm:ss of 2024-05-01
