@@ -5,6 +5,7 @@
 #pragma once
 
 #include "store.h"
+#include "unmeasured.h"
 
 #include <QList>
 #include <QString>
@@ -49,24 +50,7 @@ inline double sampleSeconds(const ExportRecording &r, int i)
     return double(i) * r.intervalMs / 1000.0;
 }
 
-enum class SampleKind { Measured, Filled, Repeated, Blank };
-
-struct SampleRun
-{
-    SampleKind kind;
-    int first; // sample index
-    int count;
-};
-
-// The runs of samples of channel c that carry no measurement of their own, ascending:
-// - Repeated: flagged STATUS_REPEATED by the reader, a copy of the sample before it with the
-//   same time, in place of an unreadable line;
-// - Blank: flagged STATUS_BLANK by the sensor;
-// - Filled: a sample the reader added where the TIME column skipped ahead. The reader does
-//   not flag these; they are found again by following the reader's expected-time count: a
-//   sample at exactly the expected time that repeats every value of the sample before it.
-//   A measured line that repeats its predecessor exactly at the expected time is counted
-//   with them (it carries nothing its predecessor does not).
+// The runs of samples of channel c that carry no measurement of their own (store/unmeasured.h).
 QList<SampleRun> unmeasuredRuns(const ExportRecording &r, int c);
 
 // The annotation text of a run kind ("BAD_" makes analysis tools leave the span out).

@@ -31,6 +31,7 @@ QString SaveDialogFileName;
 namespace {
 
 HeadlessWindow headless;
+uint32_t entries[SLOT_COUNT] = {};
 StoreWindow *current = &headless;
 // The file each slot's measurement was entered from.
 QString slotFiles[SLOT_COUNT];
@@ -259,6 +260,11 @@ QString describeMeasurement(const DATA_INFO_TYPE &info, const QString &fileName,
     return text;
 }
 
+uint32_t slotEntries(int s)
+{
+    return s >= 0 && s < SLOT_COUNT ? entries[s] : 0;
+}
+
 void EntryNewData(int32_t src)
 {
     if (WindowCount >= SLOT_COUNT)
@@ -269,6 +275,7 @@ void EntryNewData(int32_t src)
 
     DataInfo[s] = NewInfo[0];
     DataInfo[s].Enable = true;
+    ++entries[s];
     WinInfo[w].DataNo = s;
 
     const QString &fileName = src == SOURCE_UPLOAD ? SaveDialogFileName : OpenDialogFileName;

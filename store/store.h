@@ -172,6 +172,9 @@ QString deviceName(const DATA_INFO_TYPE &info);
 bool SetFreeNo();
 // Enters NewInfo[0] and slot FreeNo into the next graph window (src: SOURCE_*).
 void EntryNewData(int32_t src);
+// How many measurements EntryNewData has entered into slot s (0..3) since the start of the
+// run; never reset, so that data derived from a slot can tell that its content is new.
+uint32_t slotEntries(int s);
 // The file the measurement in slot was entered from (the open dialog's or the upload's save
 // dialog's name at EntryNewData); empty for a slot never entered since ResetStore.
 QString slotFileName(int slot);
