@@ -28,6 +28,7 @@ namespace {
 const QString kCannotCreate = QStringLiteral("Unable to create file.");
 const QString kOverwrite = QStringLiteral("Do you want to overwrite the existing file?");
 constexpr int BASELINE_MAX = 3600;
+constexpr int MIN_TABLE_HEIGHT = 48;
 
 bool inUse(int w)
 {
@@ -43,6 +44,7 @@ bool shown(int w)
 QTableWidget *table(const char *name, const QStringList &header, QWidget *parent)
 {
     auto *t = new QTableWidget(0, int(header.size()), parent);
+    t->setMinimumHeight(MIN_TABLE_HEIGHT); // the graphs keep their room
     t->setObjectName(QString::fromLatin1(name));
     t->setHorizontalHeaderLabels(header);
     t->verticalHeader()->hide();
@@ -93,6 +95,8 @@ MeasurePanel::MeasurePanel(Form1 &form, Prompts &prompts)
     form.M1->setCheckable(true);
     connect(form.M1, &QAction::toggled, this, [this](bool on) { setVisible(on); });
     connect(this, &QDockWidget::visibilityChanged, this, [this] {
+        if (!m_everShown && !isHidden())
+            firstShow();
         m_everShown = m_everShown || !isHidden();
         m_form.M1->setChecked(!isHidden());
         if (isHidden())
@@ -230,6 +234,17 @@ MeasureSettings MeasurePanel::settings() const
     s.baseline = m_baseline->value();
     s.series = m_series->currentIndex();
     return s;
+}
+
+void MeasurePanel::firstShow()
+{
+    // Docked without a stored size: a third of the window, the graphs keep the rest.
+    if (isFloating() || m_restored.width > 0)
+        return;
+    const Qt::DockWidgetArea area = m_form.dockWidgetArea(this);
+    const bool horizontal = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
+    m_form.resizeDocks({this}, {horizontal ? m_form.height() / 3 : m_form.width() / 3},
+                       horizontal ? Qt::Vertical : Qt::Horizontal);
 }
 
 bool MeasurePanel::writeSettings(IniFile &ini) const

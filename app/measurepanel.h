@@ -57,6 +57,7 @@ public:
 
 private:
     void build();
+    void firstShow();
     void fillSpan(int w, SampleSpan span, bool whole);
     void fillStats(int w, SampleSpan span);
     void fillKinetics(int w, SampleSpan span, bool whole);

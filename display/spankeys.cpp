@@ -249,7 +249,9 @@ namespace {
 class SurfaceSpan : public QObject
 {
 public:
-    SurfaceSpan(int w, QObject *parent) : QObject(parent), m_window(w) {}
+    SurfaceSpan(int w, QObject *parent) : QObject(parent), m_window(w) { setObjectName(NAME); }
+    // Found by its name: the class has no meta-object of its own to be told apart by.
+    static constexpr const char *NAME = "SurfaceSpan";
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -311,7 +313,8 @@ void attachSpanGestures()
 {
     for (int w = 0; w < SLOT_COUNT; ++w) {
         QWidget *surface = WinInfo[w].PaintBox;
-        if (!surface || surface->findChild<SurfaceSpan *>(QString(), Qt::FindDirectChildrenOnly))
+        if (!surface || surface->findChild<QObject *>(QLatin1String(SurfaceSpan::NAME),
+                                                      Qt::FindDirectChildrenOnly))
             continue;
         surface->setFocusPolicy(Qt::StrongFocus);
         surface->installEventFilter(new SurfaceSpan(w, surface));
