@@ -51,8 +51,14 @@ QTableWidget *table(const char *name, const QStringList &header, QWidget *parent
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     return t;
+}
+
+// Columns fitted to their texts once a table is filled: fitting them on every cell's change
+// (ResizeToContents) costs far more than the statistics themselves.
+void fitColumns(QTableWidget *t)
+{
+    t->resizeColumnsToContents();
 }
 
 void setCell(QTableWidget *t, int row, int column, const QString &text)
@@ -387,6 +393,7 @@ void MeasurePanel::fillStats(int w, SampleSpan span)
         for (int c = 0; c < int(std::size(fields)); ++c)
             setCell(m_stats, r, c, fields[c]);
     }
+    fitColumns(m_stats);
 }
 
 void MeasurePanel::fillKinetics(int w, SampleSpan span, bool whole)
@@ -428,6 +435,7 @@ void MeasurePanel::fillKinetics(int w, SampleSpan span, bool whole)
         if (!whole && k.tauS && k.fitTo >= k.extremeAt)
             fits.append(FitLine{int(m), k.extremeAt, k.fitTo, k.fitA, k.fitB, *k.tauS});
     }
+    fitColumns(m_kinetics);
     if (!dragging)
         setFits(w, fits);
 }
@@ -529,6 +537,7 @@ void MeasurePanel::fillIntervals(int w)
         for (int c = 0; c < fields.size(); ++c)
             setCell(m_intervals, r, c, fields[c]);
     }
+    fitColumns(m_intervals);
 }
 
 void MeasurePanel::intervalClicked(int row)
