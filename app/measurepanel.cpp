@@ -29,6 +29,7 @@ const QString kCannotCreate = QStringLiteral("Unable to create file.");
 const QString kOverwrite = QStringLiteral("Do you want to overwrite the existing file?");
 constexpr int BASELINE_MAX = 3600;
 constexpr int MIN_TABLE_HEIGHT = 48;
+constexpr int ROW_PADDING = 6;
 
 bool inUse(int w)
 {
@@ -48,6 +49,9 @@ QTableWidget *table(const char *name, const QStringList &header, QWidget *parent
     t->setObjectName(QString::fromLatin1(name));
     t->setHorizontalHeaderLabels(header);
     t->verticalHeader()->hide();
+    // Rows as high as a line of text: the tables show many rows in little height.
+    t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + ROW_PADDING);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -3,6 +3,8 @@
 
 #include "plotgeometry.h"
 
+#include <cmath>
+
 namespace {
 
 QLocale plain(const QLocale &locale)
@@ -43,7 +45,10 @@ QString valueText(std::optional<double> v, MeasureSeries series, const QLocale &
 {
     if (!v)
         return QString();
-    return plain(locale).toString(*v, 'f', seriesDecimals(series) + extraDecimals);
+    const int decimals = seriesDecimals(series) + extraDecimals;
+    // A value that rounds to zero shows no sign ("-0.000" would say it is below zero).
+    const double shown = std::abs(*v) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : *v;
+    return plain(locale).toString(shown, 'f', decimals);
 }
 
 QString secondsText(std::optional<double> s, const QLocale &locale)
