@@ -181,9 +181,13 @@ void SpanDragMove(int w, int x)
 
 void SpanDragEnd(int w, int x)
 {
+    if (dragState != SpanDragState::Dragging)
+        return;
     SpanDragMove(w, x);
     dragState = SpanDragState::Idle;
     dragWindow = -1;
+    // What waits for the end of the drag (the panel's fits) comes now.
+    notifySpanListener();
 }
 
 void FitRecording()

@@ -127,8 +127,12 @@ private slots:
         QTest::mouseMove(surface(0), QPoint(170, 45));
         QCOMPARE(windowSpan(0), std::optional<SampleSpan>(SampleSpan{100, 150}));
         QVERIFY(spanText().contains(QStringLiteral("Span: samples 100 to 150 (51)")));
+        // While the pointer moves, the kinetics wait; the release brings them.
+        const int k = rowOf(kinetics(), QStringLiteral("StO2 [%]"));
+        QCOMPARE(cell(kinetics(), k, 1), QString());
         QTest::mouseRelease(surface(0), Qt::LeftButton, Qt::ShiftModifier, QPoint(220, 45));
         QCOMPARE(windowSpan(0), std::optional<SampleSpan>(SampleSpan{100, 200}));
+        QCOMPARE(cell(kinetics(), k, 1), QStringLiteral("51.00"));
         QCOMPARE(CursorWindow, -1); // a Shift-drag is no click
         QCOMPARE(WinInfo[0].Offset, 0);
         QVERIFY2(spanText().contains(QStringLiteral("Start 1 May 2024 09:30:10.000")),
