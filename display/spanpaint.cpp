@@ -55,7 +55,7 @@ void drawFitLines(PlotCanvas &canvas, const PlotGeometry &g, const SpanPaintView
         int x0 = 0, x1 = 0;
         if (!spanColumns(f.from, std::min(f.to, v.count - 1), v, g, &x0, &x1))
             continue;
-        canvas.setPen(DataColor[f.series].darker(170), 1);
+        canvas.setPen(FIT_LINE_COLOUR, 1);
         const int64_t spp = std::max(v.spp, 1);
         for (int x = x0; x <= x1; ++x) {
             // The sample at the column's start, or the extreme itself in its column.

@@ -9,6 +9,8 @@
 
 // The band: light blue, translucent, over both plots.
 inline const QColor SPAN_BAND_COLOUR(0, 120, 215, 56);
+// The fit lines: black, one pixel, over the curves they follow.
+inline const QColor FIT_LINE_COLOUR(0, 0, 0);
 
 // What the band and the lines need of the paint.
 struct SpanPaintView

@@ -292,6 +292,35 @@ private slots:
         QVERIFY(band.pixel(150, 16) == before.pixel(150, 16));   // the frame keeps its colour
         QVERIFY(band.pixel(150, 200) != before.pixel(150, 200)); // the inside is tinted
     }
+
+    void fitLineFollowsItsFormula()
+    {
+        // StO2 0 % throughout (pinned to the bottom); the fit 60 - 30 exp(-t / 5 s) from
+        // sample 100 to 299 drawn in black over columns 120..319 only.
+        ::enterRecording(400, true);
+        setWindowFitLines(0, {FitLine{3, 100, 299, 60.0, 30.0, 5.0}});
+        TrendPlotControls c;
+        c.ampIndex = 2;
+        const QImage image = renderPlot(QSize(600, 432), c);
+        const QRgb black = QColor(FIT_LINE_COLOUR).rgb();
+        for (int x = 100; x < 340; ++x) {
+            // The rising line's lowest pixel in a column is the column's own value.
+            int found = -1;
+            for (int y = 17; y < 416; ++y) {
+                if (image.pixel(x, y) == black)
+                    found = y;
+            }
+            QCOMPARE(found >= 0, x >= 120 && x < 319); // the end point is not drawn
+            if (found < 0)
+                continue;
+            // Its height: 16 + floor((1 - y%) x 400) for the value at the column's sample.
+            const double y = (60.0 - 30.0 * std::exp(-(x - 120) * 0.1 / 5.0)) / 100.0;
+            const int expected = 16 + int(std::floor((1.0 - y) * 400));
+            QVERIFY2(std::abs(found - expected) <= 1, qPrintable(QString::number(x)));
+        }
+        setWindowFitLines(0, {});
+        QCOMPARE(renderPlot(QSize(600, 432), c).pixelColor(200, 250) != QColor(black), true);
+    }
 };
 
 QTEST_MAIN(TestSpan)
