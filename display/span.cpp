@@ -60,6 +60,12 @@ int spanAnchor(int w)
     return s ? s->anchor : -1;
 }
 
+int spanEnd(int w)
+{
+    const SlotSpan *s = liveSpan(w);
+    return s ? s->end : -1;
+}
+
 void setWindowSpan(int w, int anchor, int end)
 {
     const int slot = slotOf(w);

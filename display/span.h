@@ -18,6 +18,8 @@ std::optional<SampleSpan> windowSpan(int w);
 // The end the span was started from (the press of a drag, the cursor of the first Shift key);
 // -1 without a span.
 int spanAnchor(int w);
+// The end that moves (the pointer's sample of a drag, the last key's); -1 without a span.
+int spanEnd(int w);
 // Sets window w's span from anchor to end, in either order, limited to the recording.
 // Nothing for a free window or an empty recording.
 void setWindowSpan(int w, int anchor, int end);

@@ -18,6 +18,15 @@ namespace {
 SpanDragState dragState = SpanDragState::Idle;
 int dragWindow = -1;
 
+// Where the last Shift key left the span's moving end and the cursor.
+struct Extension
+{
+    int window = -1;
+    int cursor = -1;
+    int end = -1;
+};
+Extension lastExtension;
+
 bool inUse(int w)
 {
     return w >= 0 && w < SLOT_COUNT && WinInfo[w].DataNo >= 0 && WinInfo[w].DataNo < SLOT_COUNT;
@@ -122,17 +131,21 @@ bool GraphKeyPress(int w, int key, Qt::KeyboardModifiers modifiers)
     const NavView view = viewOf(c, w);
     const int target = navTarget(nav, current, view);
     const bool extend = modifiers.testFlag(Qt::ShiftModifier);
-    // The span grows from its anchor, or from where the cursor was when the first Shift key
-    // came (the target itself when there was no cursor).
+    // A span that the last Shift key left, with the cursor where that key put it, goes on
+    // growing from its anchor; otherwise a span starts afresh from the cursor (from the target
+    // when there is no cursor).
     int anchor = spanAnchor(w);
-    if (extend && anchor < 0)
+    const bool goesOn = anchor >= 0 && current >= 0 && lastExtension.window == w &&
+                        lastExtension.cursor == current && lastExtension.end == spanEnd(w);
+    if (!goesOn)
         anchor = current >= 0 ? current : target;
     scrollAndPlace(c, w, navFirst(nav, current, target, view), target);
     // The cursor carries on from the sample it could reach; a span reaches the target itself
     // (Home: sample 0, where no cursor can stand).
-    if (extend)
+    if (extend) {
         setWindowSpan(w, anchor, target);
-    else
+        lastExtension = {w, CursorWindow == w ? CursorIndex : -1, spanEnd(w)};
+    } else
         notifySpanListener();
     c->repaint(w);
     return true;

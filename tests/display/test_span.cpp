@@ -205,9 +205,12 @@ private slots:
         key(0, Qt::Key_Left);
         QCOMPARE(CursorIndex, 998);
         QCOMPARE(windowSpan(0), std::optional<SampleSpan>(SampleSpan{200, 999}));
+        // From a cursor moved off the span's end, Shift starts a new span there.
+        key(0, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(windowSpan(0), std::optional<SampleSpan>(SampleSpan{997, 998}));
         key(0, Qt::Key_Escape);
         QVERIFY(!windowSpan(0));
-        QCOMPARE(CursorIndex, 998);
+        QCOMPARE(CursorIndex, 997);
         QVERIFY(!GraphKeyPress(0, Qt::Key_A, {}));
     }
 
