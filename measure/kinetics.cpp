@@ -10,22 +10,25 @@ namespace {
 
 // A power of r below this adds nothing a double can hold to sums of order one.
 constexpr double NEGLIGIBLE = 1e-20;
-// Points of the coarse search over log tau, before the golden-section refinement.
-constexpr int GRID_POINTS = 20;
-// Width of the final bracket in log tau.
+// Points of the coarse search over log tau, before Brent's refinement.
+constexpr int GRID_POINTS = 16;
+// Final bracket in log tau (a relative precision of tau).
 constexpr double LOG_TAU_TOLERANCE = 1e-6;
 // Range of tau: from this many sample intervals to this many times the fitted duration.
 constexpr double TAU_MIN_SAMPLES = 2.0;
 constexpr double TAU_MAX_DURATIONS = 10.0;
 
-// The fit's data: values centred on their weighted mean, 0 where unused; weights 0 or 1.
+// The fit's data. The values are centred on their weighted mean and 0 where unused, so that
+// the cross sum needs no weights; the sums of the weights' powers come in closed form less the
+// unused samples' terms.
 struct FitData
 {
-    const double *yc;
-    const double *w;
-    int end;    // one past the last weighted sample
-    double n;   // weighted samples
-    double sst; // sum of squares about the mean
+    const double *yc;             // centred values, 0 where unused
+    const float *ycFast;          // the same as floats: half the bytes for the search's passes
+    const std::vector<int> *gaps; // unused sample positions below end
+    int end;                      // one past the last weighted sample
+    double n;                     // weighted samples
+    double sst;                   // sum of squares about the mean
     double dt;
 };
 
@@ -35,43 +38,126 @@ struct Trial
     double a, b; // around the mean: y = ybar + a - b x
 };
 
-// The least-squares line of y against x = r^k for r = exp(-dt / tau).
-Trial evaluate(const FitData &d, double tau)
+// Sum of yc[k] r^k, four lanes stepping by r^4; stops where the powers no longer count.
+template <typename T> double crossSum(const T *yc, int end, double r)
 {
-    const double r = std::exp(-d.dt / tau);
     double x0 = 1.0, x1 = r, x2 = r * r, x3 = x2 * r;
     const double r4 = x2 * x2;
-    double sx0 = 0, sx1 = 0, sx2 = 0, sx3 = 0;
-    double sxx0 = 0, sxx1 = 0, sxx2 = 0, sxx3 = 0;
-    double sxy0 = 0, sxy1 = 0, sxy2 = 0, sxy3 = 0;
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     int k = 0;
-    bool vanished = false;
-    for (; k + 4 <= d.end; k += 4) {
-        const double *w = d.w + k;
-        const double *y = d.yc + k;
-        sx0 += w[0] * x0, sx1 += w[1] * x1, sx2 += w[2] * x2, sx3 += w[3] * x3;
-        sxx0 += w[0] * x0 * x0, sxx1 += w[1] * x1 * x1, sxx2 += w[2] * x2 * x2,
-            sxx3 += w[3] * x3 * x3;
-        sxy0 += y[0] * x0, sxy1 += y[1] * x1, sxy2 += y[2] * x2, sxy3 += y[3] * x3;
+    for (; k + 4 <= end; k += 4) {
+        s0 += double(yc[k]) * x0, s1 += double(yc[k + 1]) * x1;
+        s2 += double(yc[k + 2]) * x2, s3 += double(yc[k + 3]) * x3;
         x0 *= r4, x1 *= r4, x2 *= r4, x3 *= r4;
-        if ((k & 1023) == 0 && x0 < NEGLIGIBLE) {
-            vanished = true;
-            break;
+        if ((k & 1023) == 0 && x0 < NEGLIGIBLE)
+            return s0 + s1 + s2 + s3;
+    }
+    double s = s0 + s1 + s2 + s3;
+    for (double x = x0; k < end; ++k, x *= r)
+        s += double(yc[k]) * x;
+    return s;
+}
+
+// Sum of r^k and of r^2k over the used k below end: the geometric sums less the gaps' terms.
+void powerSums(const FitData &d, double logR, double r, double *sx, double *sxx)
+{
+    *sx = std::expm1(d.end * logR) / std::expm1(logR);
+    *sxx = std::expm1(2 * d.end * logR) / std::expm1(2 * logR);
+    double x = 1.0; // r^at, by multiplication across short steps between gaps
+    int at = 0;
+    for (int k : *d.gaps) {
+        if (k - at < 32) {
+            for (; at < k; ++at)
+                x *= r;
+        } else {
+            x = std::exp(k * logR);
         }
+        at = k;
+        if (x < NEGLIGIBLE)
+            break;
+        *sx -= x;
+        *sxx -= x * x;
     }
-    double sx = sx0 + sx1 + sx2 + sx3;
-    double sxx = sxx0 + sxx1 + sxx2 + sxx3;
-    double sxy = sxy0 + sxy1 + sxy2 + sxy3;
-    for (double x = x0; !vanished && k < d.end; ++k, x *= r) {
-        sx += d.w[k] * x;
-        sxx += d.w[k] * x * x;
-        sxy += d.yc[k] * x;
-    }
+}
+
+// The least-squares line of y against x = r^k for r = exp(-dt / tau).
+Trial evaluate(const FitData &d, double tau, bool exact)
+{
+    const double logR = -d.dt / tau;
+    const double r = std::exp(logR);
+    double sx = 0, sxx = 0;
+    powerSums(d, logR, r, &sx, &sxx);
+    const double sxy = exact ? crossSum(d.yc, d.end, r) : crossSum(d.ycFast, d.end, r);
     const double sxxc = sxx - sx * sx / d.n;
     if (!(sxxc > 1e-14 * sxx))
         return {d.sst, 0.0, 0.0}; // x nearly constant: nothing to fit
     const double slope = sxy / sxxc;
     return {std::max(0.0, d.sst - sxy * slope), -slope * sx / d.n, -slope};
+}
+
+// Brent's minimisation of f on [a, b] from x, a point inside with value fx.
+template <typename F> double brent(F f, double a, double b, double x, double fx, double tol)
+{
+    const double golden = (3 - std::sqrt(5.0)) / 2;
+    double w = x, v = x, fw = fx, fv = fx, d = 0, e = 0;
+    for (int iteration = 0; iteration < 200; ++iteration) {
+        const double m = (a + b) / 2;
+        if (std::abs(x - m) <= 2 * tol - (b - a) / 2)
+            break;
+        bool parabolic = false;
+        if (std::abs(e) > tol) {
+            const double r = (x - w) * (fx - fv);
+            double q = (x - v) * (fx - fw);
+            double p = (x - v) * q - (x - w) * r;
+            q = 2 * (q - r);
+            if (q > 0)
+                p = -p;
+            else
+                q = -q;
+            const double previous = e;
+            e = d;
+            if (std::abs(p) < std::abs(q * previous / 2) && p > q * (a - x) && p < q * (b - x)) {
+                d = p / q;
+                if (x + d - a < 2 * tol || b - x - d < 2 * tol)
+                    d = m >= x ? tol : -tol;
+                parabolic = true;
+            }
+        }
+        if (!parabolic) {
+            e = x >= m ? a - x : b - x;
+            d = golden * e;
+        }
+        const double u = std::abs(d) >= tol ? x + d : x + (d > 0 ? tol : -tol);
+        const double fu = f(u);
+        if (fu <= fx) {
+            (u >= x ? a : b) = x;
+            v = w, fv = fw, w = x, fw = fx, x = u, fx = fu;
+        } else {
+            (u < x ? a : b) = u;
+            if (fu <= fw || w == x)
+                v = w, fv = fw, w = u, fw = fu;
+            else if (fu <= fv || v == x || v == w)
+                v = u, fv = fu;
+        }
+    }
+    return x;
+}
+
+// The search ran on the values as floats; the vertex of the parabola through three exact
+// evaluations around its result gives tau as the doubles place it.
+double polish(const FitData &d, double u, double lo, double hi)
+{
+    const double h = 1e-4;
+    if (u - h < lo || u + h > hi)
+        return u;
+    const double f0 = evaluate(d, std::exp(u - h), true).sse;
+    const double f1 = evaluate(d, std::exp(u), true).sse;
+    const double f2 = evaluate(d, std::exp(u + h), true).sse;
+    const double curvature = f0 - 2 * f1 + f2;
+    if (!(curvature > 0))
+        return u;
+    const double step = h * (f0 - f2) / (2 * curvature);
+    return std::abs(step) <= 2 * h ? u + step : u;
 }
 
 } // namespace
@@ -91,16 +177,21 @@ ExpFit fitExponential(const double *y, const uint8_t *weight, int count, double 
     if (n < FIT_MIN_SAMPLES || !(dt > 0))
         return fit;
     const double mean = sum / n;
-    thread_local std::vector<double> yc, w;
+    thread_local std::vector<double> yc;
+    thread_local std::vector<float> ycFast;
+    thread_local std::vector<int> gaps;
     yc.assign(size_t(end), 0.0);
-    w.assign(size_t(end), 0.0);
+    ycFast.assign(size_t(end), 0.0f);
+    gaps.clear();
     double sst = 0;
     for (int k = 0; k < end; ++k) {
-        if (weight[k]) {
-            yc[size_t(k)] = y[k] - mean;
-            w[size_t(k)] = 1.0;
-            sst += yc[size_t(k)] * yc[size_t(k)];
+        if (!weight[k]) {
+            gaps.push_back(k);
+            continue;
         }
+        yc[size_t(k)] = y[k] - mean;
+        ycFast[size_t(k)] = float(yc[size_t(k)]);
+        sst += yc[size_t(k)] * yc[size_t(k)];
     }
     fit.ok = true;
     if (sst == 0) { // a flat line: no time constant to find
@@ -108,12 +199,12 @@ ExpFit fitExponential(const double *y, const uint8_t *weight, int count, double 
         fit.a = mean;
         return fit;
     }
-    const FitData d{yc.data(), w.data(), end, n, sst, dt};
+    const FitData d{yc.data(), ycFast.data(), &gaps, end, n, sst, dt};
     const double lo = std::log(TAU_MIN_SAMPLES * dt);
     const double hi = std::log(TAU_MAX_DURATIONS * std::max(dt, (end - 1) * dt));
     auto sse = [&](double u) {
         ++fit.evaluations;
-        return evaluate(d, std::exp(u)).sse;
+        return evaluate(d, std::exp(u), false).sse;
     };
 
     const double step = (hi - lo) / (GRID_POINTS - 1);
@@ -126,27 +217,12 @@ ExpFit fitExponential(const double *y, const uint8_t *weight, int count, double 
             bestSse = s;
         }
     }
-    // Golden section between the grid neighbours of the best point.
-    double a = lo + std::max(best - 1, 0) * step;
-    double b = lo + std::min(best + 1, GRID_POINTS - 1) * step;
-    const double g = (std::sqrt(5.0) - 1) / 2;
-    double c = b - g * (b - a), e = a + g * (b - a);
-    double fc = sse(c), fe = sse(e);
-    while (b - a > LOG_TAU_TOLERANCE) {
-        if (fc <= fe) {
-            b = e, e = c, fe = fc;
-            c = b - g * (b - a);
-            fc = sse(c);
-        } else {
-            a = c, c = e, fc = fe;
-            e = a + g * (b - a);
-            fe = sse(e);
-        }
-    }
-    const double u = (a + b) / 2;
-    fit.atBound = u - lo < 2 * LOG_TAU_TOLERANCE || hi - u < 2 * LOG_TAU_TOLERANCE;
-    fit.tauS = std::exp(u);
-    const Trial t = evaluate(d, fit.tauS);
+    const double u = brent(sse, lo + std::max(best - 1, 0) * step,
+                           lo + std::min(best + 1, GRID_POINTS - 1) * step, lo + best * step,
+                           bestSse, LOG_TAU_TOLERANCE);
+    fit.atBound = u - lo < 4 * LOG_TAU_TOLERANCE || hi - u < 4 * LOG_TAU_TOLERANCE;
+    fit.tauS = std::exp(polish(d, u, lo, hi));
+    const Trial t = evaluate(d, fit.tauS, true);
     fit.a = mean + t.a;
     fit.b = t.b;
     fit.r2 = 1.0 - t.sse / sst;

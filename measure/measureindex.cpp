@@ -17,20 +17,40 @@ struct Sums
     double st = 0, stt = 0; // exact: integers below 2^53
     double sy = 0, syy = 0, sty = 0;
     double min = 0, max = 0;
+    // Where the extremes were first met: a sample, or a block (-2 - block), -1 before any.
     int minAt = -1, maxAt = -1;
 
-    void addExtremes(double lo, int loAt, double hi, int hiAt)
+    void addExtremes(double lo, double hi, int at)
     {
-        if (minAt < 0 || lo < min) {
+        if (minAt == -1 || lo < min) {
             min = lo;
-            minAt = loAt;
+            minAt = at;
         }
-        if (maxAt < 0 || hi > max) {
+        if (maxAt == -1 || hi > max) {
             max = hi;
-            maxAt = hiAt;
+            maxAt = at;
         }
     }
 };
+
+// The state of a sample from what the reader's fills tell and from its status word.
+SampleState stateOf(SampleKind kind, uint16_t status)
+{
+    switch (kind) {
+    case SampleKind::Filled:
+        return SampleState::FilledIn;
+    case SampleKind::Repeated:
+        return SampleState::Repeated;
+    case SampleKind::Blank:
+        return SampleState::Blank;
+    case SampleKind::Measured:
+        break;
+    }
+    return status == 0                  ? SampleState::Measured
+           : (status & STATUS_REPEATED) ? SampleState::Repeated
+           : (status & STATUS_BLANK)    ? SampleState::Blank
+                                        : SampleState::DeviceError;
+}
 
 } // namespace
 
@@ -59,24 +79,16 @@ void MeasureIndex::build(const DATA_INFO_TYPE &info, const SAMPLE_TYPE *samples)
     m_series = measureSeriesOf(info);
 
     m_state.assign(size_t(m_count), uint8_t(SampleState::Measured));
-    for (const SampleRun &run : unmeasuredRuns(samples, m_count, info.Log_Rate)) {
-        const SampleState state = run.kind == SampleKind::Filled     ? SampleState::FilledIn
-                                  : run.kind == SampleKind::Repeated ? SampleState::Repeated
-                                                                     : SampleState::Blank;
-        std::fill_n(m_state.begin() + run.first, run.count, uint8_t(state));
-    }
-    for (int i = 0; i < m_count; ++i) {
-        const uint16_t status = samples[i].Status;
-        if (status == 0 || m_state[size_t(i)] != uint8_t(SampleState::Measured))
-            continue;
-        m_state[size_t(i)] = uint8_t((status & STATUS_REPEATED) ? SampleState::Repeated
-                                     : (status & STATUS_BLANK)  ? SampleState::Blank
-                                                                : SampleState::DeviceError);
-    }
-
+    UnmeasuredScan scan(samples, info.Log_Rate);
     // The reference of a series is its first used value: a constant series then sums zeros.
-    const auto firstIt = std::find(m_state.begin(), m_state.end(), uint8_t(SampleState::Measured));
-    const int firstAt = firstIt == m_state.end() ? -1 : int(firstIt - m_state.begin());
+    int firstAt = -1;
+    for (int i = 0; i < m_count && firstAt < 0; ++i) {
+        m_state[size_t(i)] = uint8_t(stateOf(scan.kind(i), samples[i].Status));
+        if (used(i))
+            firstAt = i;
+    }
+    m_scanned = firstAt < 0 ? m_count : firstAt + 1;
+    m_scan = &scan;
     for (MeasureSeries series : m_series)
         m_reference[int(series)] = firstAt < 0 ? 0.0 : measureValue(samples[firstAt], series);
 
@@ -85,43 +97,63 @@ void MeasureIndex::build(const DATA_INFO_TYPE &info, const SAMPLE_TYPE *samples)
     for (auto &v : m_seriesBlocks)
         v.clear();
     for (MeasureSeries series : m_series)
-        m_seriesBlocks[int(series)].assign(size_t(blockCount), SeriesBlock{0, 0, 0, 0, 0, -1, -1});
+        m_seriesBlocks[int(series)].assign(size_t(blockCount), SeriesBlock{0, 0, 0, 0, 0});
 
-    const int seriesCount = int(m_series.size());
-    MeasureSeries list[MEASURE_SERIES_COUNT];
-    SeriesBlock *out[MEASURE_SERIES_COUNT];
-    for (int k = 0; k < seriesCount; ++k)
-        list[k] = m_series[k];
-    for (int b = 0; b < blockCount; ++b) {
-        for (int k = 0; k < seriesCount; ++k)
-            out[k] = &m_seriesBlocks[int(list[k])][size_t(b)];
-        Block &block = m_blocks[size_t(b)];
-        const int first = b * BLOCK;
-        const int end = std::min(m_count, first + BLOCK);
-        for (int i = first; i < end; ++i) {
-            if (!used(i))
-                continue;
-            const int j = i - first;
-            ++block.n;
-            block.sj += j;
-            block.sjj += j * j;
-            for (int k = 0; k < seriesCount; ++k) {
-                const double v = measureValue(samples[i], list[k]);
-                const double y = v - m_reference[int(list[k])];
-                SeriesBlock &s = *out[k];
-                s.sy += y;
-                s.syy += y * y;
-                s.sjy += j * y;
-                if (s.minAt < 0 || v < s.min) {
-                    s.min = v;
-                    s.minAt = i;
-                }
-                if (s.maxAt < 0 || v > s.max) {
-                    s.max = v;
-                    s.maxAt = i;
-                }
+    for (int b = 0; b < blockCount; ++b)
+        summariseBlock(b);
+    m_scan = nullptr;
+}
+
+void MeasureIndex::summariseBlock(int b)
+{
+    // The block's used values series by series: shifted by the reference (0 where unused) for
+    // the sums, and as they are (NaN where unused, which no comparison picks) for the extremes,
+    // so that both run as plain loops in two-value vectors.
+    alignas(64) double shifted[MEASURE_SERIES_COUNT][BLOCK];
+    alignas(64) double plain[MEASURE_SERIES_COUNT][BLOCK];
+    const int first = b * BLOCK;
+    const int length = std::min(m_count, first + BLOCK) - first;
+    Block &block = m_blocks[size_t(b)];
+    for (int j = 0; j < BLOCK; ++j) {
+        bool u = false;
+        const SAMPLE_TYPE *s = nullptr;
+        if (j < length) {
+            const int i = first + j;
+            s = &m_samples[i];
+            if (i >= m_scanned)
+                m_state[size_t(i)] = uint8_t(stateOf(m_scan->kind(i), s->Status));
+            u = used(i);
+        }
+        block.n += u;
+        block.sj += u ? j : 0;
+        block.sjj += u ? j * j : 0;
+        for (int k = 0; k < MEASURE_SERIES_COUNT; ++k) {
+            const double v = u ? measureValue(*s, MeasureSeries(k)) : NAN;
+            shifted[k][j] = u ? v - m_reference[k] : 0.0;
+            plain[k][j] = v;
+        }
+    }
+    for (MeasureSeries series : m_series) {
+        const double *y = shifted[int(series)];
+        const double *v = plain[int(series)];
+        double sy[4] = {}, syy[4] = {}, sjy[4] = {};
+        double lo[4] = {HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+        double hi[4] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (int j = 0; j < BLOCK; j += 4) {
+            for (int l = 0; l < 4; ++l) {
+                sy[l] += y[j + l];
+                syy[l] += y[j + l] * y[j + l];
+                sjy[l] += (j + l) * y[j + l];
+                lo[l] = v[j + l] < lo[l] ? v[j + l] : lo[l];
+                hi[l] = v[j + l] > hi[l] ? v[j + l] : hi[l];
             }
         }
+        SeriesBlock &out = m_seriesBlocks[int(series)][size_t(b)];
+        out.sy = (sy[0] + sy[1]) + (sy[2] + sy[3]);
+        out.syy = (syy[0] + syy[1]) + (syy[2] + syy[3]);
+        out.sjy = (sjy[0] + sjy[1]) + (sjy[2] + sjy[3]);
+        out.min = std::min(std::min(lo[0], lo[1]), std::min(lo[2], lo[3]));
+        out.max = std::max(std::max(hi[0], hi[1]), std::max(hi[2], hi[3]));
     }
 }
 
@@ -232,7 +264,7 @@ SeriesStats MeasureIndex::stats(MeasureSeries series, SampleSpan span) const
         s.sy += y;
         s.syy += y * y;
         s.sty += t * y;
-        s.addExtremes(v, i, v, i);
+        s.addExtremes(v, v, i);
     };
     int i = span.from;
     while (i <= span.to && i % BLOCK != 0)
@@ -250,12 +282,16 @@ SeriesStats MeasureIndex::stats(MeasureSeries series, SampleSpan span) const
         s.sy += sb.sy;
         s.syy += sb.syy;
         s.sty += sb.sjy + o * sb.sy;
-        s.addExtremes(sb.min, sb.minAt, sb.max, sb.maxAt);
+        s.addExtremes(sb.min, sb.max, -2 - i / BLOCK);
     }
     for (; i <= span.to; ++i)
         addSample(i);
 
     SeriesStats out = finish(s, ref, span.count(), m_intervalMs);
+    if (out.minAt < -1)
+        out.minAt = firstHolding(series, -2 - out.minAt, s.min);
+    if (out.maxAt < -1)
+        out.maxAt = firstHolding(series, -2 - out.maxAt, s.max);
     out.firstAt = firstUsed(span.from, span.to);
     out.lastAt = lastUsed(span.to, span.from);
     if (out.firstAt >= 0) {
@@ -265,6 +301,16 @@ SeriesStats MeasureIndex::stats(MeasureSeries series, SampleSpan span) const
             out.delta = *out.last - *out.first;
     }
     return out;
+}
+
+int MeasureIndex::firstHolding(MeasureSeries series, int b, double value) const
+{
+    const int end = std::min(m_count, (b + 1) * BLOCK);
+    for (int i = b * BLOCK; i < end; ++i) {
+        if (used(i) && measureValue(m_samples[i], series) == value)
+            return i;
+    }
+    return -1;
 }
 
 SeriesStats MeasureIndex::scanStats(MeasureSeries series, SampleSpan span) const

@@ -5,6 +5,7 @@
 
 #include "series.h"
 #include "store.h"
+#include "unmeasured.h"
 
 #include <QString>
 #include <cstddef>
@@ -87,6 +88,10 @@ public:
     size_t memoryBytes() const;
 
 private:
+    void summariseBlock(int b);
+    // The first used sample of block b holding value in series, -1 when none does.
+    int firstHolding(MeasureSeries series, int b, double value) const;
+
     struct Block // samples b*BLOCK .. b*BLOCK+BLOCK-1, sums over the used ones; j = i - b*BLOCK
     {
         int32_t n;
@@ -97,8 +102,9 @@ private:
     {
         double sy, syy, sjy;
         double min, max; // unshifted values; meaningless when the block has no used sample
-        int32_t minAt, maxAt;
     };
+    UnmeasuredScan *m_scan = nullptr; // while building: states from m_scanned on
+    int m_scanned = 0;
     const SAMPLE_TYPE *m_samples = nullptr;
     int m_count = 0;
     int m_intervalMs = 0;

@@ -44,7 +44,9 @@ private:
 class SensorModel
 {
 public:
-    SensorModel(Random &rng, const GenOptions &o) : m_rng(rng), m_rate(o.rate), m_samples(o.samples)
+    SensorModel(Random &rng, const GenOptions &o)
+        : m_rng(rng), m_rate(o.rate), m_samples(o.samples), m_tau(o.recoveryTau),
+          m_constant(o.constantSeries)
     {
         for (double &p : m_phase)
             p = rng.between(0, TWO_PI);
@@ -81,12 +83,46 @@ public:
             g = float((0.3 + 40.0 * shake) * m_rng.noise());
         s.Batt = float(4.15 - 0.5 * double(k) / double(std::max<int64_t>(m_samples, 1)) +
                        0.01 * m_rng.noise());
+        if (m_tau > 0)
+            recovery(k, s);
+        if (m_constant >= 0)
+            holdConstant(k, s);
     }
 
 private:
+    // Flat, then a dip at recoveryDipAt and its monoexponential recovery.
+    void recovery(int64_t k, SAMPLE_TYPE &s)
+    {
+        const int64_t dip = recoveryDipAt(m_samples);
+        const double left = k < dip ? 0.0 : std::exp(-double(k - dip) * m_rate / 1000.0 / m_tau);
+        const double ox =
+            RECOVERY_OXHB - RECOVERY_OXHB_DEPTH * left + RECOVERY_NIRS_NOISE * m_rng.noise();
+        const double dx =
+            RECOVERY_DXHB + RECOVERY_DXHB_RISE * left + RECOVERY_NIRS_NOISE * m_rng.noise();
+        s.Nirs[0] = float(ox);
+        s.Nirs[1] = float(dx);
+        s.Nirs[2] = float(ox + dx);
+        s.Nirs[3] = float(
+            (RECOVERY_STO2 - RECOVERY_STO2_DEPTH * left + RECOVERY_STO2_NOISE * m_rng.noise()) /
+            100.0);
+    }
+
+    // The chosen series keeps its first value.
+    void holdConstant(int64_t k, SAMPLE_TYPE &s)
+    {
+        float *fields[10] = {&s.Nirs[0], &s.Nirs[1], &s.Nirs[2], &s.Nirs[3], &s.Acc[0],
+                             &s.Acc[1],  &s.Acc[2],  &s.Gyr[0],  &s.Gyr[1],  &s.Gyr[2]};
+        if (k == 0)
+            m_constantValue = *fields[m_constant];
+        *fields[m_constant] = m_constantValue;
+    }
+
     Random &m_rng;
     int m_rate;
     int64_t m_samples;
+    double m_tau;
+    int m_constant;
+    float m_constantValue = 0;
     double m_phase[5];
     double m_drift = 0;
     double m_tilt = 0;

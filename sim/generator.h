@@ -28,7 +28,25 @@ struct GenOptions
     int errors = 2;
     int gaps = 0;     // places where whole seconds of lines are left out
     int badLines = 0; // lines replaced by unreadable ones (fewer than 7 cells)
+    // Above 0: the NIRS series hold a desaturation and its recovery instead of the waves:
+    // flat until the sample at a quarter of the recording (RECOVERY_DIP_AT), where each drops
+    // (DXHb rises) by its depth at once and then regains it as exp(-(t - t_dip) / tau).
+    double recoveryTau = 0; // s
+    // 0..9 (OXHb, DXHb, TOHb, StO2, AccX .. GyrZ): that series holds one value throughout.
+    int constantSeries = -1;
 };
+
+// The recovery's levels (written values: mM, StO2 in %), depths and noise amplitudes (a
+// noise deviate lies within +-2 of these).
+inline constexpr double RECOVERY_OXHB = 0.0100, RECOVERY_OXHB_DEPTH = 0.0800;
+inline constexpr double RECOVERY_DXHB = -0.0050, RECOVERY_DXHB_RISE = 0.0200;
+inline constexpr double RECOVERY_STO2 = 70.0, RECOVERY_STO2_DEPTH = 20.0;
+inline constexpr double RECOVERY_NIRS_NOISE = 0.00002, RECOVERY_STO2_NOISE = 0.005;
+// The sample of the dip: samples / 4.
+inline constexpr int64_t recoveryDipAt(int64_t samples)
+{
+    return samples / 4;
+}
 
 // Writes the whole file to out; false when a write fails.
 bool generateFile(const GenOptions &options, QIODevice &out);

@@ -27,30 +27,43 @@ void addRun(QList<SampleRun> &runs, SampleKind kind, int i)
 
 } // namespace
 
+UnmeasuredScan::UnmeasuredScan(const SAMPLE_TYPE *samples, int32_t intervalMs)
+    : m_samples(samples), m_interval(msToDays(intervalMs))
+{
+}
+
+SampleKind UnmeasuredScan::kind(int i)
+{
+    const SAMPLE_TYPE *s = m_samples;
+    if (i == 0) {
+        m_expected = s[0].Time;
+        return (s[0].Status & STATUS_BLANK) ? SampleKind::Blank : SampleKind::Measured;
+    }
+    const bool readings = sameReadings(s[i], s[i - 1]);
+    const bool repeat =
+        (s[i].Status & STATUS_REPEATED) && s[i].Status == (s[i - 1].Status | STATUS_REPEATED);
+    if (readings && repeat && s[i].Time == s[i - 1].Time)
+        return SampleKind::Repeated; // the expected time stays
+    m_expected += m_interval;
+    if (s[i].Status & STATUS_BLANK) // the sensor's own flag (an upload has no fills)
+        return SampleKind::Blank;
+    if (readings && s[i].Status == s[i - 1].Status && s[i].Time == m_expected)
+        return SampleKind::Filled;
+    if (s[i].Status & STATUS_REPEATED)
+        return SampleKind::Repeated;
+    return SampleKind::Measured;
+}
+
 QList<SampleRun> unmeasuredRuns(const SAMPLE_TYPE *s, int count, int32_t intervalMs)
 {
     QList<SampleRun> runs;
     if (s == nullptr || count <= 0)
         return runs;
-    const TDateTime interval = msToDays(intervalMs);
-    TDateTime expected = s[0].Time; // the reader's own count, step for step
-    if (s[0].Status & STATUS_BLANK)
-        addRun(runs, SampleKind::Blank, 0);
-    for (int i = 1; i < count; ++i) {
-        const bool readings = sameReadings(s[i], s[i - 1]);
-        const bool repeat =
-            (s[i].Status & STATUS_REPEATED) && s[i].Status == (s[i - 1].Status | STATUS_REPEATED);
-        if (readings && repeat && s[i].Time == s[i - 1].Time) {
-            addRun(runs, SampleKind::Repeated, i); // the expected time stays
-            continue;
-        }
-        expected += interval;
-        if (s[i].Status & STATUS_BLANK) // the sensor's own flag (an upload has no fills)
-            addRun(runs, SampleKind::Blank, i);
-        else if (readings && s[i].Status == s[i - 1].Status && s[i].Time == expected)
-            addRun(runs, SampleKind::Filled, i);
-        else if (s[i].Status & STATUS_REPEATED)
-            addRun(runs, SampleKind::Repeated, i);
+    UnmeasuredScan scan(s, intervalMs);
+    for (int i = 0; i < count; ++i) {
+        const SampleKind kind = scan.kind(i);
+        if (kind != SampleKind::Measured)
+            addRun(runs, kind, i);
     }
     return runs;
 }

@@ -27,3 +27,17 @@ struct SampleRun
 //   A measured line that repeats its predecessor exactly at the expected time is counted
 //   with them (it carries nothing its predecessor does not).
 QList<SampleRun> unmeasuredRuns(const SAMPLE_TYPE *samples, int count, int32_t intervalMs);
+
+// The same sample by sample, for a caller that passes over the samples anyway: kind(i) for
+// i = 0, 1, 2, ... in this order gives each sample's kind (Measured for the others).
+class UnmeasuredScan
+{
+public:
+    UnmeasuredScan(const SAMPLE_TYPE *samples, int32_t intervalMs);
+    SampleKind kind(int i);
+
+private:
+    const SAMPLE_TYPE *m_samples;
+    TDateTime m_interval;
+    TDateTime m_expected = 0; // the reader's own count, step for step
+};

@@ -146,6 +146,25 @@ private slots:
         QCOMPARE(count(0, STATUS_FILE_ERROR), 0);
     }
 
+    void shapesForMeasuring()
+    {
+        const QString path = m_dir.filePath("shapes.csv");
+        QCOMPARE(run({"--samples", "4000", "--rate", "100", "--recovery", "20", "--constant",
+                      "AccY", "--errors", "0", "-o", path}),
+                 0);
+        QCOMPARE(open(path), QStringList());
+        const SAMPLE_TYPE *s = SampleData[0];
+        const int dip = 1000; // a quarter of the recording
+        for (int i = 1; i < 4000; ++i)
+            QCOMPARE(s[i].Acc[1], s[0].Acc[1]);
+        QVERIFY(std::fabs(s[dip - 1].Nirs[3] * 100 - 70) < 0.02);
+        QVERIFY(std::fabs(s[dip].Nirs[3] * 100 - 50) < 0.02);
+        // One time constant after the dip: 1/e of the depth is left.
+        QVERIFY(std::fabs(s[dip + 200].Nirs[3] * 100 - (70 - 20 / M_E)) < 0.02);
+        QVERIFY(std::fabs(s[dip + 200].Nirs[0] - (0.01 - 0.08 / M_E)) < 2e-4);
+        QVERIFY(std::fabs(s[dip + 200].Nirs[1] - (-0.005 + 0.02 / M_E)) < 2e-4);
+    }
+
     void usage_data()
     {
         QTest::addColumn<QStringList>("args");
@@ -156,6 +175,8 @@ private slots:
         QTest::newRow("bad start") << QStringList{"--start", "2024-02-30 00:00:00"} << 2;
         QTest::newRow("unknown option") << QStringList{"--colour", "red"} << 2;
         QTest::newRow("missing value") << QStringList{"--samples"} << 2;
+        QTest::newRow("recovery 0") << QStringList{"--recovery", "0"} << 2;
+        QTest::newRow("unknown constant series") << QStringList{"--constant", "Batt"} << 2;
     }
 
     void usage()

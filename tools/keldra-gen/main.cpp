@@ -39,6 +39,14 @@ Marks and faults:
   --bad-lines N      N sample lines (never the first) replaced by an unreadable line of two
                      cells, which the viewer replaces by a repeat of the sample before (default 0)
 
+Shapes for checking measurements:
+  --recovery TAU     the NIRS series flat, then at a quarter of the recording a dip (OXHb
+                     -0.08 mM, DXHb +0.02 mM, StO2 -20 %) regained as exp(-t/TAU), TAU in s,
+                     with little noise: the recovery's time constant is TAU, its half time
+                     TAU x ln 2
+  --constant SERIES  one series (OXHb DXHb TOHb StO2 AccX AccY AccZ GyrX GyrY GyrZ) holds
+                     its first value throughout
+
   -o, --output FILE  write to FILE (written whole, then put in place)
   -h, --help         this text
 
@@ -136,7 +144,15 @@ int parse(const QStringList &args, GenOptions &o, QString &file)
             ok = toInt(v, 0, 100000, &n) && (o.gaps = int(n), true);
         else if (a == QLatin1String("--bad-lines"))
             ok = toInt(v, 0, 1000000, &n) && (o.badLines = int(n), true);
-        else
+        else if (a == QLatin1String("--recovery")) {
+            o.recoveryTau = v.toDouble(&ok);
+            ok = ok && o.recoveryTau > 0 && o.recoveryTau <= 1e6;
+        } else if (a == QLatin1String("--constant")) {
+            static const QStringList names = {"OXHb", "DXHb", "TOHb", "StO2", "AccX",
+                                              "AccY", "AccZ", "GyrX", "GyrY", "GyrZ"};
+            o.constantSeries = int(names.indexOf(v));
+            ok = o.constantSeries >= 0;
+        } else
             return usageError(QStringLiteral("unknown option %1").arg(a));
         if (!ok)
             return usageError(QStringLiteral("%1: invalid value \"%2\"").arg(a, v));

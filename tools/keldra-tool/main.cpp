@@ -11,6 +11,7 @@ int runDecode(const QStringList &args);
 int runCommand(const QStringList &args);
 int runEncode(const QStringList &args);
 int runExport(const QStringList &args);
+int runMeasure(const QStringList &args);
 
 namespace {
 
@@ -31,6 +32,10 @@ const Subcommand kSubcommands[] = {
      runCommand},
     {"encode", "encode FILE STREAM", runEncode},
     {"export", "export --format snirf|edf|png|svg|pdf FILE OUT", runExport},
+    {"measure",
+     "measure [--samples I:J | --from hh:mm:ss[.zzz] --to hh:mm:ss[.zzz] | --events] [--baseline "
+     "SECONDS] [--format json|csv] FILE",
+     runMeasure},
 };
 
 // The usage lines on out: on stdout when asked for (--help), on stderr after a mistake.
