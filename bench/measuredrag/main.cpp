@@ -1,7 +1,7 @@
 // Benchmark of the Measure panel during a Shift-drag: four generated 720000-sample recordings
-// opened in the main window, each shown at its largest compression; a span is dragged across
-// window [1] one pixel column per step. Each step is timed twice: the panel's update alone
-// (the span's listener, every shown series' statistics) and the update with the window's
+// opened in the main window in two columns, each shown at its largest compression; a span is
+// dragged across window [1] one pixel column per step. Each step is timed twice: the panel's update
+// alone (the span's listener, every shown series' statistics) and the update with the window's
 // repaint that follows it. Goal: at least 30 updates per second with the repaint.
 #include "form1.h"
 #include "generator.h"
@@ -63,6 +63,7 @@ int main(int argc, char **argv)
     for (int k = 0; k < 4; ++k)
         form.dataCheckBox(k)->setChecked(true);
     form.SensorComboBox->setCurrentIndex(2);
+    form.SpeedButton1Click(1); // two columns: windows of a usable height
     form.M1->trigger();
     app.processEvents(); // the dock laid out (a resize returns the windows to 1:1) ...
     form.W1->trigger();  // ... then every window at its largest compression
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
     const int width = surface->width();
     std::printf("four slots of %d samples, window [1] %d x %d at %d samples per pixel\n",
                 SAMPLE_MAX, width, surface->height(), int(WinInfo[0].SamplesPerPixel));
+    std::vector<double> roundMedians;
     for (int round = 0; round < rounds; ++round) {
         std::vector<double> panelMs, withPaintMs;
         SpanDragStart(0, 25);
@@ -101,9 +103,13 @@ int main(int argc, char **argv)
         const double release = double(end.nsecsElapsed()) / 1e6;
         const double p = median(panelMs), w = median(withPaintMs);
         const double worst = *std::max_element(withPaintMs.begin(), withPaintMs.end());
+        roundMedians.push_back(w);
         std::printf("round %d: %zu steps; panel update median %.2f ms; with repaint median "
                     "%.2f ms (%.0f updates/s), slowest %.2f ms; release (kinetics) %.1f ms\n",
                     round + 1, panelMs.size(), p, w, 1000.0 / w, worst, release);
     }
+    const double rate = 1000.0 / median(roundMedians);
+    std::printf("goal: at least 30 updates/s with the repaint: %.0f updates/s, %s\n", rate,
+                rate >= 30 ? "met" : "NOT met");
     return 0;
 }
