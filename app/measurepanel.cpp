@@ -210,13 +210,9 @@ void MeasurePanel::restore(const MeasureSettings &s)
     if (area != Qt::BottomDockWidgetArea)
         m_form.addDockWidget(area, this);
     setFloating(s.floating);
+    // A docked panel gets its size when it is first shown (firstShow), once laid out.
     if (s.floating && s.width > 0 && s.height > 0)
         setGeometry(s.left, s.top, s.width, s.height);
-    else if (!s.floating && s.width > 0 && s.height > 0) {
-        const bool horizontal = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
-        m_form.resizeDocks({this}, {horizontal ? s.height : s.width},
-                           horizontal ? Qt::Vertical : Qt::Horizontal);
-    }
     setVisible(s.visible);
     m_form.M1->setChecked(s.visible);
 }
@@ -248,13 +244,15 @@ MeasureSettings MeasurePanel::settings() const
 
 void MeasurePanel::firstShow()
 {
-    // Docked without a stored size: a third of the window, the graphs keep the rest.
-    if (isFloating() || m_restored.width > 0)
+    // Docked: its stored size, or without one a third of the window; the graphs keep the
+    // rest.
+    if (isFloating())
         return;
     const Qt::DockWidgetArea area = m_form.dockWidgetArea(this);
     const bool horizontal = area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea;
-    m_form.resizeDocks({this}, {horizontal ? m_form.height() / 3 : m_form.width() / 3},
-                       horizontal ? Qt::Vertical : Qt::Horizontal);
+    const int stored = horizontal ? m_restored.height : m_restored.width;
+    const int size = stored > 0 ? stored : (horizontal ? m_form.height() : m_form.width()) / 3;
+    m_form.resizeDocks({this}, {size}, horizontal ? Qt::Vertical : Qt::Horizontal);
 }
 
 bool MeasurePanel::writeSettings(IniFile &ini) const

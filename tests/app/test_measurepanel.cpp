@@ -337,14 +337,19 @@ private slots:
         f.start();
         openPanel();
         control<QSpinBox>(f.form.get(), "MeasureBaselineSpinBox")->setValue(45);
+        f.form->resizeDocks({panel()}, {260}, Qt::Vertical);
+        QApplication::sendPostedEvents();
         f.form->close();
         const QByteArray text = readSettings(f.iniPath());
         QVERIFY2(text.contains("[Measure]\r\nVisible=1\r\nFloating=0\r\nArea=8\r\n"),
                  text.constData());
         QVERIFY(text.contains("Baseline=45\r\nSeries=3\r\n"));
+        const MeasureSettings stored = panel()->settings();
         f.form.reset();
         f.start();
         QVERIFY(panel()->isVisible());
+        QApplication::sendPostedEvents(); // laid out
+        QCOMPARE(panel()->height(), stored.height);
         QVERIFY(control<QAction>(f.form.get(), "M1")->isChecked());
         QCOMPARE(control<QSpinBox>(f.form.get(), "MeasureBaselineSpinBox")->value(), 45);
         // Closed again: the section keeps the panel hidden for the next run.
