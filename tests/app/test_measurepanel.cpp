@@ -4,6 +4,7 @@
 // and section Measure of the settings file.
 #include "form1fixture.h"
 #include "graphwindow.h"
+#include "inifile.h"
 #include "measurepanel.h"
 #include "span.h"
 #include "spankeys.h"
@@ -330,6 +331,33 @@ private slots:
         QCOMPARE(f.prompts.messages(), QStringList{QStringLiteral("Unable to create file.")});
         QCOMPARE(f.prompts.shown.last().kind, ScriptedPrompts::Kind::Error);
         QVERIFY(!QFile::exists(bad));
+    }
+
+    void settingsOutOfRangeTakeDefaults_data()
+    {
+        QTest::addColumn<QByteArray>("section");
+        QTest::addColumn<int>("area");
+        QTest::addColumn<int>("baseline");
+        QTest::addColumn<int>("series");
+        QTest::newRow("stored") << QByteArray("Area=2\nBaseline=45\nSeries=0\n") << 2 << 45 << 0;
+        QTest::newRow("no such edge") << QByteArray("Area=3\n") << 8 << 30 << 3;
+        QTest::newRow("baseline 0") << QByteArray("Baseline=0\n") << 8 << 30 << 3;
+        QTest::newRow("baseline over an hour") << QByteArray("Baseline=3601\n") << 8 << 30 << 3;
+        QTest::newRow("series 10") << QByteArray("Series=10\nArea=0x4\n") << 4 << 30 << 3;
+        QTest::newRow("not numbers") << QByteArray("Area=left\nBaseline=\n") << 8 << 30 << 3;
+    }
+    void settingsOutOfRangeTakeDefaults()
+    {
+        QFETCH(QByteArray, section);
+        QFETCH(int, area);
+        QFETCH(int, baseline);
+        QFETCH(int, series);
+        writeSettings(f.iniPath(), "[Measure]\n" + section);
+        IniFile ini(f.iniPath(), f.prompts);
+        const MeasureSettings s = readMeasureSettings(ini);
+        QCOMPARE(s.area, area);
+        QCOMPARE(s.baseline, baseline);
+        QCOMPARE(s.series, series);
     }
 
     void settingsSectionRoundTrip()
