@@ -7,8 +7,10 @@
 #include "graphwindow.h"
 #include "inifile.h"
 #include "interaction.h"
+#include "measurepanel.h"
 #include "packetdecoder.h"
 #include "settingslocation.h"
+#include "spankeys.h"
 #include "viewsettings.h"
 #include "windowplace.h"
 
@@ -70,6 +72,7 @@ Form1::Form1(Prompts &prompts, const QString &settingsPath, QWidget *parent)
             m_frameTimer.stop();
     });
     FormCreate();
+    m_measure = new MeasurePanel(*this, prompts);
     resize(DESIGN_WIDTH, DESIGN_HEIGHT + menuBar()->sizeHint().height());
 }
 
@@ -158,6 +161,7 @@ void Form1::FormCreate()
     setStoreWindow(this);
     ResetInteraction();
     attachInteraction();
+    attachSpanGestures();
 }
 
 void Form1::setVisible(bool visible)
@@ -184,6 +188,7 @@ void Form1::FormShow()
         dataCheckBox(k)->setChecked(s.check[k]);
     for (int k = 0; k < SERIES_COUNT; ++k)
         DataColor[k] = dataLabel(k)->palette().color(QPalette::WindowText);
+    m_measure->restore(readMeasureSettings(*m_ini));
 }
 
 QSize Form1::frameExtra() const
@@ -344,7 +349,8 @@ void Form1::FormClose()
     s.sensor = SensorComboBox->currentIndex();
     for (int k = 0; k < SERIES_COUNT; ++k)
         s.check[k] = dataCheckBox(k)->isChecked();
-    writeViewSettings(*m_ini, s);
+    if (writeViewSettings(*m_ini, s))
+        m_measure->writeSettings(*m_ini);
 }
 
 int Form1::averagingIndex() const

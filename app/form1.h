@@ -20,6 +20,7 @@ class Form3;
 class GraphPanel;
 class NotifyingWidget;
 class IniFile;
+class MeasurePanel;
 class PacketDecoder;
 class PaintBox;
 class Prompts;
@@ -64,6 +65,9 @@ public:
     // [1]..[4] (E3..E6).
     QMenu *E1;
     QAction *E2, *E3, *E4, *E5, *E6;
+    // View, after Initialize View Settings: the whole recording of every shown window (W1),
+    // one sample per pixel at the span or cursor (S1), the Measure panel on or off (M1).
+    QAction *N5, *W1, *S1, *M1;
 
     // Strip of view controls.
     QGroupBox *GroupBox1;
@@ -149,6 +153,8 @@ public:
     void repaintWindowsInUse();
     // Shows sample sampleIndex of window w's measurement in the readout panel.
     void fillReadout(int w, int sampleIndex);
+    // The Measure panel (a dock, hidden until View > Measure).
+    MeasurePanel *measurePanel() const { return m_measure; }
 
     // StoreWindow: the window side of entering a measurement.
     int averagingIndex() const override;
@@ -210,6 +216,7 @@ private:
     static constexpr int FRAME_SETTLED = 3;  // checks that find the frame on its place
     int m_frameSettled = 0;
     static constexpr int MAX_FRAME_MARGIN = 200;
+    MeasurePanel *m_measure = nullptr;
     Form2 *m_about = nullptr;
     Form3 *m_connect = nullptr;
     // The dialog made on first use is deleted before the decoder and settings it refers to.

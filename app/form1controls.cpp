@@ -93,6 +93,10 @@ void Form1::buildMenus()
     X1 = menuItem(F1, "X1", "Exit(&X)");
     N1 = named(menuBar()->addMenu(QStringLiteral("View(&V)")), "N1");
     I1 = menuItem(N1, "I1", "Initialize View Settings(&I)");
+    N5 = separator(N1, "N5");
+    W1 = menuItem(N1, "W1", "Whole Recording(&W)");
+    S1 = menuItem(N1, "S1", "One Sample per Pixel(&S)");
+    M1 = menuItem(N1, "M1", "Measure(&M)");
     H1 = named(menuBar()->addMenu(QStringLiteral("Help(&H)")), "H1");
     H2 = menuItem(H1, "H2", "Help(&H)");
     A1 = menuItem(H1, "A1", "About(&A)");

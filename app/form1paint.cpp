@@ -3,6 +3,7 @@
 #include "form1.h"
 #include "graphwindow.h"
 #include "interaction.h"
+#include "measurepanel.h"
 #include "trendplot.h"
 
 #include <QComboBox>
@@ -25,6 +26,8 @@ void Form1::paintGraph(int w, QPainter &painter)
         fillReadout(w, result.sampleIndex);
     else if (result.readout == ReadoutRequest::Hide)
         ReadoutGroupBox->hide();
+    // The cursor and the view reach the panel through the paint they lead to.
+    m_measure->refresh();
 }
 
 void Form1::fillReadout(int w, int sampleIndex)

@@ -6,6 +6,9 @@ namespace {
 
 const QString FORM = QStringLiteral("Form");
 const QString SETTINGS = QStringLiteral("Settings");
+const QString MEASURE = QStringLiteral("Measure");
+constexpr int BASELINE_MAX = 3600;
+constexpr int SERIES_MAX = 9;
 
 int readIndex(const IniFile &ini, const QString &key, int defaultValue, qsizetype count)
 {
@@ -79,4 +82,39 @@ bool writeViewSettings(IniFile &ini, const ViewSettings &settings)
             return false;
     }
     return true;
+}
+
+MeasureSettings readMeasureSettings(const IniFile &ini)
+{
+    const MeasureSettings d;
+    MeasureSettings s;
+    s.visible = ini.readBool(MEASURE, QStringLiteral("Visible"), d.visible);
+    s.floating = ini.readBool(MEASURE, QStringLiteral("Floating"), d.floating);
+    s.area = ini.readInteger(MEASURE, QStringLiteral("Area"), d.area);
+    if (s.area != 1 && s.area != 2 && s.area != 4 && s.area != 8)
+        s.area = d.area;
+    s.left = ini.readInteger(MEASURE, QStringLiteral("Left"), d.left);
+    s.top = ini.readInteger(MEASURE, QStringLiteral("Top"), d.top);
+    s.width = ini.readInteger(MEASURE, QStringLiteral("Width"), d.width);
+    s.height = ini.readInteger(MEASURE, QStringLiteral("Height"), d.height);
+    s.baseline = ini.readInteger(MEASURE, QStringLiteral("Baseline"), d.baseline);
+    if (s.baseline < 1 || s.baseline > BASELINE_MAX)
+        s.baseline = d.baseline;
+    s.series = ini.readInteger(MEASURE, QStringLiteral("Series"), d.series);
+    if (s.series < 0 || s.series > SERIES_MAX)
+        s.series = d.series;
+    return s;
+}
+
+bool writeMeasureSettings(IniFile &ini, const MeasureSettings &s)
+{
+    return ini.writeBool(MEASURE, QStringLiteral("Visible"), s.visible) &&
+           ini.writeBool(MEASURE, QStringLiteral("Floating"), s.floating) &&
+           ini.writeInteger(MEASURE, QStringLiteral("Area"), s.area) &&
+           ini.writeInteger(MEASURE, QStringLiteral("Left"), s.left) &&
+           ini.writeInteger(MEASURE, QStringLiteral("Top"), s.top) &&
+           ini.writeInteger(MEASURE, QStringLiteral("Width"), s.width) &&
+           ini.writeInteger(MEASURE, QStringLiteral("Height"), s.height) &&
+           ini.writeInteger(MEASURE, QStringLiteral("Baseline"), s.baseline) &&
+           ini.writeInteger(MEASURE, QStringLiteral("Series"), s.series);
 }

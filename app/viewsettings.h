@@ -37,3 +37,24 @@ ViewSettings readViewSettings(const IniFile &ini);
 // been shown) and returns false.
 bool writeFormPlace(IniFile &ini, const FormPlace &place);
 bool writeViewSettings(IniFile &ini, const ViewSettings &settings);
+
+// The Measure panel (section Measure): shown or not, docked at an edge of the main window or
+// floating, its size (and its place when floating, in screen pixels), the baseline of the
+// recovery kinetics and the series of the interval table.
+struct MeasureSettings
+{
+    bool visible = false;
+    bool floating = false;
+    int area = 8; // Qt::DockWidgetArea: 1 left, 2 right, 4 top, 8 bottom
+    int left = -1;
+    int top = -1;
+    int width = -1;
+    int height = -1;
+    int baseline = 30; // seconds, 1..3600
+    int series = 3;    // MeasureSeries of the interval table, 0..9
+    bool operator==(const MeasureSettings &) const = default;
+};
+
+// Values out of range take their defaults.
+MeasureSettings readMeasureSettings(const IniFile &ini);
+bool writeMeasureSettings(IniFile &ini, const MeasureSettings &settings);

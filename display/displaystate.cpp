@@ -1,5 +1,6 @@
 // The display globals and their start-up values.
 #include "displaystate.h"
+#include "span.h"
 
 int32_t ArrangeMode = 0;
 bool DataVisible[SERIES_COUNT] = {};
@@ -15,4 +16,5 @@ void ResetDisplayState()
         v = false;
     CursorWindow = -1;
     CursorIndex = -1;
+    ResetSpans();
 }

@@ -116,6 +116,11 @@ void setInteractionControls(InteractionControls *c)
     controls = c;
 }
 
+InteractionControls *interactionControls()
+{
+    return controls;
+}
+
 void ResetInteraction()
 {
     DragWindow = -1;

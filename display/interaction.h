@@ -31,6 +31,8 @@ public:
 
 // Sets the controls the handlers act on (not owned); nullptr detaches them.
 void setInteractionControls(InteractionControls *controls);
+// The controls set, or nullptr.
+InteractionControls *interactionControls();
 
 // Drag state: the window, pointer, scroll position, offset and compression at the last press.
 extern int32_t DragWindow;

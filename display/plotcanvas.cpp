@@ -216,6 +216,13 @@ void PlotCanvas::drawCurveColumns(const CurveColumn *columns, int count)
     m_current = QPoint(columns[count - 1].x, columns[count - 1].last);
 }
 
+void PlotCanvas::fillRect(int left, int top, int right, int bottom, const QColor &colour)
+{
+    flush();
+    if (right >= left && bottom >= top)
+        m_painter.fillRect(left, top, right - left + 1, bottom - top + 1, colour);
+}
+
 void PlotCanvas::textOut(int x, int y, const QString &text)
 {
     flush();

@@ -61,6 +61,10 @@ public:
     };
     void drawCurveColumns(const CurveColumn *columns, int count);
 
+    // Fills the rectangle left..right x top..bottom (both ends included) with colour, whose
+    // alpha blends it over what is drawn.
+    void fillRect(int left, int top, int right, int bottom, const QColor &colour);
+
     // Text drawn with a transparent background, (x, y) being the top-left corner of its cell.
     void textOut(int x, int y, const QString &text);
     int textWidth(const QString &text) const;

@@ -3,6 +3,7 @@
 #include "trendplot.h"
 
 #include "displaystate.h"
+#include "spanpaint.h"
 #include "trendcurves.h"
 #include "trendplotpaint.h"
 
@@ -264,8 +265,17 @@ TrendPlotResult paintTrendPlot(QPainter &painter, const QSize &size, int w,
     if (info.Ex_count <= 0)
         return {};
     drawTimeGrid(p);
+    const SpanPaintView spanView{w,
+                                 p.J,
+                                 p.spp,
+                                 std::min(info.Ex_count, SAMPLE_MAX),
+                                 p.offset,
+                                 controls.ampIndex,
+                                 info.Log_Rate};
+    drawSpanBand(canvas, p.g, spanView);
     if (p.J < std::min<int64_t>(info.Ex_count, SAMPLE_MAX))
         drawAllCurves(p, drawing);
+    drawFitLines(canvas, p.g, spanView);
     const TrendPlotResult result = drawCursor(p);
     drawEvents(p);
     return result;

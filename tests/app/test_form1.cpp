@@ -191,7 +191,10 @@ private slots:
                                 << QStringList{"E2=Picture(&P)...", "E3=Window 1(&1)...",
                                                "E4=Window 2(&2)...", "E5=Window 3(&3)...",
                                                "E6=Window 4(&4)..."};
-        QTest::newRow("View") << "N1" << QStringList{"I1=Initialize View Settings(&I)"};
+        QTest::newRow("View") << "N1"
+                              << QStringList{"I1=Initialize View Settings(&I)",
+                                             "N5=", "W1=Whole Recording(&W)",
+                                             "S1=One Sample per Pixel(&S)", "M1=Measure(&M)"};
         QTest::newRow("Help") << "H1" << QStringList{"H2=Help(&H)", "A1=About(&A)"};
     }
     void menus()

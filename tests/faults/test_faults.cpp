@@ -6,16 +6,20 @@
 // never opened; a write ended by a signal or left by a crash leaves no temporary file.
 #include "../device/connect/rig.h"
 #include "exportcommands.h"
+#include "form1.h"
 #include "format.h"
 #include "generator.h"
 #include "inifile.h"
+#include "measurepanel.h"
 #include "reader.h"
 #include "wholefile.h"
 #include "writer.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -173,6 +177,8 @@ private slots:
     void settingsWriteFails_data();
     void settingsWriteFails();
     void generatedFileIsWholeOrNothing();
+    void intervalCsvIsWholeOrNothing_data();
+    void intervalCsvIsWholeOrNothing();
     void fullTmpfs();
     void targetIsChecked_data();
     void targetIsChecked();
@@ -923,6 +929,47 @@ void TestFaults::exportFailureGivesReason()
         QVERIFY2(stderrText.contains(said), qPrintable(stderrText));
     }
     QCOMPARE(entries(dir.path()), inPlace ? QStringList{"out.edf"} : QStringList{});
+void TestFaults::intervalCsvIsWholeOrNothing_data()
+{
+    QTest::addColumn<QString>("op");
+    for (const char *op : {"open", "write", "fdatasync", "close", "rename"})
+        QTest::addRow("%s", op) << QString::fromLatin1(op);
+}
+
+// The Measure panel's Save as CSV over an older file: any failing step is reported and leaves
+// the old file as it was and nothing beside it.
+void TestFaults::intervalCsvIsWholeOrNothing()
+{
+    QFETCH(QString, op);
+    QTemporaryDir input, dir;
+    GenOptions options;
+    options.samples = 3000;
+    options.events = 3;
+    const QString recording = input.filePath(QStringLiteral("rec.csv"));
+    QVERIFY(generateFile(options, recording));
+    ScriptedPrompts prompts;
+    Form1 form(prompts, input.filePath(QStringLiteral("viewer.ini")));
+    form.show();
+    form.openFiles({recording});
+    form.M1->trigger();
+    form.findChild<QTabWidget *>(QStringLiteral("MeasureTabs"))->setCurrentIndex(1);
+    const QString target = dir.filePath(QStringLiteral("intervals.csv"));
+    const QByteArray old = "an older table\r\n";
+    QVERIFY(writeFile(target, old));
+    prompts.saveAnswers = QStringList{target};
+    prompts.cautionAnswers << true;
+    arm(dir.path(), op, 1);
+    form.measurePanel()->saveIntervals();
+    QCOMPARE(faultCalls(op.toLatin1().constData()), 1L);
+    disarm();
+    QVERIFY(prompts.messages().contains(kCannotCreate));
+    QCOMPARE(readFile(target), old);
+    QCOMPARE(entries(dir.path()), QStringList{"intervals.csv"});
+    // Unharmed, the same command writes the table.
+    prompts.saveAnswers = QStringList{target};
+    prompts.cautionAnswers << true;
+    form.measurePanel()->saveIntervals();
+    QVERIFY(readFile(target).startsWith("Interval,From sample,To sample,"));
 }
 
 QTEST_MAIN(TestFaults)

@@ -4,6 +4,7 @@
 #include "conditionsettings.h"
 #include "form1.h"
 #include "form3.h"
+#include "measurepanel.h"
 #include "packetdecoder.h"
 #include "samplefiles.h"
 #include "scriptedprompts.h"
@@ -17,6 +18,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -117,6 +119,24 @@ int main(int argc, char *argv[])
     }
     ok = save(&connect, out, "connect.png") && ok;
     connect.hide();
+
+    // The Measure panel under the graphs with a span dragged over window [1], then its table
+    // of event intervals.
+    form.resize(1024, 960);
+    form.M1->trigger();
+    QApplication::processEvents();
+    form.resizeDocks({form.measurePanel()}, {400}, Qt::Vertical);
+    QApplication::processEvents();
+    const int y = 80;
+    QTest::mousePress(surface, Qt::LeftButton, Qt::ShiftModifier, QPoint(surface->width() / 4, y));
+    QTest::mouseMove(surface, QPoint(surface->width() / 2, y));
+    QTest::mouseRelease(surface, Qt::LeftButton, Qt::ShiftModifier,
+                        QPoint(surface->width() * 3 / 4, y));
+    QApplication::processEvents();
+    ok = save(&form, out, "measure.png") && ok;
+    child<QTabWidget>(&form, "MeasureTabs")->setCurrentIndex(1);
+    QApplication::processEvents();
+    ok = save(form.measurePanel(), out, "intervals.png") && ok;
     form.close();
     return ok ? 0 : 1;
 }
