@@ -1,6 +1,7 @@
 // keldra-tool: the viewer's own procedures run from the command line, one subcommand each;
 // output is JSON Lines on stdout.
 #include "tool.h"
+#include "version.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -40,6 +41,7 @@ void printUsage(std::FILE *out)
     for (const Subcommand &s : kSubcommands)
         std::fprintf(out, "  keldra-tool %s\n", s.usage);
     std::fputs("  keldra-tool --help\n", out);
+    std::fputs("  keldra-tool --version\n", out);
 }
 
 int usage()
@@ -76,6 +78,8 @@ bool takeIntOption(const QStringList &args, int &i, const QString &name, int lo,
 
 int main(int argc, char *argv[])
 {
+    if (printVersionIfAsked(argc, argv, "keldra-tool"))
+        return 0;
     QCoreApplication app(argc, argv);
     static char out[1 << 16];
     std::setvbuf(stdout, out, _IOFBF, sizeof out);
