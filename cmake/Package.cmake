@@ -23,7 +23,7 @@ string(TIMESTAMP today "%a, %d %b %Y 00:00:00 +0000" UTC)
 file(WRITE ${work}/changelog
     "${KELDRA_PACKAGE_NAME} (${PROJECT_VERSION}) stable; urgency=medium\n\n"
     "  * Release ${PROJECT_VERSION}.\n\n"
-    " -- Kel-Dra Co., Ltd. <support@kel-dra.example>  ${today}\n")
+    " -- Kel-Dra Co. Ltd <support@kel-dra.co.jp>  ${today}\n")
 add_custom_command(
     OUTPUT ${work}/changelog.gz
     COMMAND ${GZIP} -9 -n -c ${work}/changelog > ${work}/changelog.gz
@@ -38,7 +38,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${KELDRA_PACKAGE_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Kel-Dra Co., Ltd.")
-set(CPACK_PACKAGE_CONTACT "Kel-Dra Co., Ltd. <support@kel-dra.example>")
+set(CPACK_PACKAGE_CONTACT "Kel-Dra Co. Ltd <support@kel-dra.co.jp>")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME ${KELDRA_PACKAGE_NAME}_${PROJECT_VERSION}_${arch}.deb)
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${arch})
@@ -49,16 +49,16 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pdf-viewer")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://kel-dra.example/keldra-data-viewer")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.kel-dra.co.jp/keldra-data-viewer")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "viewer and uploader for Keldra NIRS sensor recordings")
+# CPack puts the summary first and indents these lines itself (an empty line becomes " .").
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Keldra Data Viewer shows the recordings of the Keldra wearable near-infrared
- spectroscopy sensor (tissue haemoglobin OXHb, DXHb, TOHb and StO2, with the
- accelerometer and gyroscope) as trend graphs, up to four at once. It uploads
- the recording held in a sensor over Bluetooth LE, measures spans and event
- intervals, prints, and exports SNIRF, EDF+ and pictures.
- .
- The command-line tools keldra-tool and keldra-gen read, measure, export and
- generate recordings in batches.")
+    "Keldra Data Viewer shows the recordings of the Keldra wearable near-infrared
+spectroscopy sensor (tissue haemoglobin OXHb, DXHb, TOHb and StO2, with the
+accelerometer and gyroscope) as trend graphs, up to four at once. It uploads
+the recording held in a sensor over Bluetooth LE, measures spans and event
+intervals, prints, and exports SNIRF, EDF+ and pictures.
+
+The command-line tools keldra-tool and keldra-gen read, measure, export and
+generate recordings in batches.")
 include(CPack)
