@@ -1,14 +1,13 @@
 // The About box: the program's name, its version, the maker's notice and logo.
 #pragma once
 
+#include "version.h"
+
 #include <QDialog>
 
 class QLabel;
 class QPushButton;
 class QFrame;
-
-// The program's version text, shown in the About box.
-inline constexpr char PROGRAM_VERSION[] = "2.0.9";
 
 class Form2 : public QDialog
 {

@@ -89,8 +89,14 @@ Form1::~Form1()
 
 QString Form1::settingsFilePath()
 {
+#ifdef KELDRA_PACKAGED
+    constexpr bool perUser = true;
+#else
+    constexpr bool perUser = false;
+#endif
     return settingsPathFor(QCoreApplication::applicationFilePath(),
-                           QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+                           QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+                           perUser);
 }
 
 QFont Form1::viewerFont()

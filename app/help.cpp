@@ -16,6 +16,17 @@ QString helpFilePath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(HELP_FILE_NAME));
 }
 
+QStringList helpFolders()
+{
+    QStringList folders{QCoreApplication::applicationDirPath()};
+#ifdef KELDRA_INSTALLED_MANUAL_DIR
+    const QString installed = QStringLiteral(KELDRA_INSTALLED_MANUAL_DIR);
+    if (QDir::isAbsolutePath(installed) && QDir(installed) != QDir(folders.first()))
+        folders.append(installed);
+#endif
+    return folders;
+}
+
 namespace {
 
 // Launchers still waiting for their viewer after the bound: kept, and never killed, until they
@@ -29,11 +40,14 @@ QList<QProcess *> &runningLaunchers()
 
 } // namespace
 
-bool runLauncher(const QString &launcher, const QUrl &url, int boundMs)
+// xdg-open's exit status when no program takes the document.
+constexpr int LAUNCHER_NO_PROGRAM = 3;
+
+DocumentOpened launchDocument(const QString &launcher, const QUrl &url, int boundMs)
 {
     const QString program = QStandardPaths::findExecutable(launcher);
     if (program.isEmpty())
-        return false;
+        return DocumentOpened::NoProgram;
     // Parentless and never deleted while it runs: a launcher that waits for the viewer must
     // outlive this call and even the viewer's own exit, and deleting a QProcess kills it.
     auto *process = new QProcess;
@@ -44,7 +58,7 @@ bool runLauncher(const QString &launcher, const QUrl &url, int boundMs)
     process->start();
     if (!process->waitForStarted(boundMs)) {
         delete process;
-        return false;
+        return DocumentOpened::Failed;
     }
     if (!process->waitForFinished(boundMs)) {
         runningLaunchers().append(process);
@@ -52,43 +66,69 @@ bool runLauncher(const QString &launcher, const QUrl &url, int boundMs)
             runningLaunchers().removeOne(process);
             process->deleteLater();
         });
-        return true;
+        return DocumentOpened::Yes;
     }
-    const bool ok = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    const bool normal = process->exitStatus() == QProcess::NormalExit;
+    const int code = process->exitCode();
     delete process;
-    return ok;
+    if (normal && code == 0)
+        return DocumentOpened::Yes;
+    return normal && code == LAUNCHER_NO_PROGRAM ? DocumentOpened::NoProgram
+                                                 : DocumentOpened::Failed;
 }
 
-bool openDocument(const QUrl &url)
+bool runLauncher(const QString &launcher, const QUrl &url, int boundMs)
+{
+    return launchDocument(launcher, url, boundMs) == DocumentOpened::Yes;
+}
+
+DocumentOpened openDocument(const QUrl &url)
 {
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS) && !defined(Q_OS_ANDROID)
     // The toolkit starts xdg-open detached and calls that success even when no program
     // for PDF files exists; its exit status says what really happened.
     const QString launcher = QStringLiteral("xdg-open");
     if (!QStandardPaths::findExecutable(launcher).isEmpty())
-        return runLauncher(launcher, url);
+        return launchDocument(launcher, url);
 #endif
-    return QDesktopServices::openUrl(url);
+    return QDesktopServices::openUrl(url) ? DocumentOpened::Yes : DocumentOpened::NoProgram;
 }
 
-bool openHelp(Prompts &prompts, const QString &folder, const DocumentOpener &opener)
+bool openHelp(Prompts &prompts, const QStringList &folders, const DocumentOpener &opener)
 {
-    const QFileInfo file(QDir(folder).filePath(QLatin1String(HELP_FILE_NAME)));
     // The desktop may accept a path that does not exist and fail later, out of sight: look
     // first.
-    bool opened = file.isAbsolute() && file.isFile() && file.isReadable();
-    if (opened) {
-        const QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
-        prompts.setBusy(true);
-        opened = opener ? opener(url) : openDocument(url);
-        prompts.setBusy(false);
+    QFileInfo file;
+    for (const QString &folder : folders) {
+        const QFileInfo candidate(QDir(folder).filePath(QLatin1String(HELP_FILE_NAME)));
+        if (candidate.isAbsolute() && candidate.isFile() && candidate.isReadable()) {
+            file = candidate;
+            break;
+        }
     }
-    if (!opened)
+    if (file.filePath().isEmpty()) {
         prompts.error(QLatin1String(HELP_NOT_FOUND));
-    return opened;
+        return false;
+    }
+    const QString path = QDir::toNativeSeparators(file.absoluteFilePath());
+    prompts.setBusy(true);
+    const QUrl url = QUrl::fromLocalFile(file.absoluteFilePath());
+    const DocumentOpened opened = opener ? opener(url) : openDocument(url);
+    prompts.setBusy(false);
+    switch (opened) {
+    case DocumentOpened::Yes:
+        return true;
+    case DocumentOpened::NoProgram:
+        prompts.error(QString::fromLatin1(HELP_NO_VIEWER).arg(path));
+        return false;
+    case DocumentOpened::Failed:
+        break;
+    }
+    prompts.error(QString::fromLatin1(HELP_NOT_OPENED).arg(path));
+    return false;
 }
 
 void H2Click(Prompts &prompts)
 {
-    openHelp(prompts, QCoreApplication::applicationDirPath());
+    openHelp(prompts, helpFolders());
 }

@@ -6,6 +6,7 @@
 #include "form3.h"
 #include "platformcentral.h"
 #include "qtprompts.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,6 +15,8 @@
 
 int main(int argc, char *argv[])
 {
+    if (printVersionIfAsked(argc, argv, "Keldra_data_viewer"))
+        return 0;
     QApplication app(argc, argv);
     app.setWindowIcon(QIcon(QStringLiteral(":/keldra/icon.svg")));
     // The desktop entry's name; on X11 the window's class stays the executable's name.

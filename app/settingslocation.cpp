@@ -24,12 +24,12 @@ bool fileTakesWrites(const QString &path)
 
 } // namespace
 
-QString settingsPathFor(const QString &exeFile, const QString &userConfigDir)
+QString settingsPathFor(const QString &exeFile, const QString &userConfigDir, bool perUser)
 {
     const QFileInfo exe(exeFile);
     const QString name = exe.completeBaseName() + QStringLiteral(".ini");
     const QString beside = exe.absolutePath() + QLatin1Char('/') + name;
-    if (folderTakesFiles(exe.absolutePath()) && fileTakesWrites(beside))
+    if (!perUser && folderTakesFiles(exe.absolutePath()) && fileTakesWrites(beside))
         return beside;
     // When the folder cannot be made either, the path is still this one: the first write then
     // reports it.

@@ -7,4 +7,7 @@
 
 // exeFile: the executable's full path; userConfigDir: the user's configuration folder for the
 // viewer, created when it is chosen. Writing is tried, not predicted from permission bits.
-QString settingsPathFor(const QString &exeFile, const QString &userConfigDir);
+// perUser: always the user's folder (a viewer installed by a package, even when run by the
+// administrator, who could write beside it).
+QString settingsPathFor(const QString &exeFile, const QString &userConfigDir,
+                        bool perUser = false);

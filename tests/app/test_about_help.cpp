@@ -152,7 +152,7 @@ private slots:
         QList<QUrl> opened;
         const bool ok = openHelp(prompts, dir.path(), [&](const QUrl &url) {
             opened.append(url);
-            return true;
+            return DocumentOpened::Yes;
         });
         QVERIFY(ok);
         QVERIFY(prompts.shown.isEmpty());
@@ -160,17 +160,45 @@ private slots:
         QCOMPARE(opened[0].toLocalFile(), QDir(dir.path()).filePath("Keldra_data_viewer_en.pdf"));
     }
 
+    // An installed program finds its manual in the package's documentation folder when none
+    // lies beside it; the first folder holding it wins.
+    void helpTakesFirstFolderHoldingManual()
+    {
+        QTemporaryDir beside, installed, other;
+        touch(installed.filePath(QLatin1String(HELP_FILE_NAME)));
+        touch(other.filePath(QLatin1String(HELP_FILE_NAME)));
+        ScriptedPrompts prompts;
+        QList<QUrl> opened;
+        QVERIFY(openHelp(prompts, {beside.path(), installed.path(), other.path()},
+                         [&](const QUrl &url) {
+                             opened.append(url);
+                             return DocumentOpened::Yes;
+                         }));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened[0].toLocalFile(),
+                 QDir(installed.path()).filePath(QLatin1String(HELP_FILE_NAME)));
+        QVERIFY(prompts.shown.isEmpty());
+    }
+
     void helpFailureGivesError_data()
     {
         QTest::addColumn<bool>("present");
-        QTest::addColumn<bool>("desktopAccepts");
-        QTest::newRow("document missing") << false << true;
-        QTest::newRow("no viewer for PDF") << true << false;
+        QTest::addColumn<DocumentOpened>("desktop");
+        QTest::addColumn<QString>("message"); // %1: the manual's path
+        QTest::newRow("document missing")
+            << false << DocumentOpened::Yes << QStringLiteral("Help file not found.");
+        QTest::newRow("no viewer for PDF")
+            << true << DocumentOpened::NoProgram
+            << QStringLiteral(
+                   "No program to open PDF documents is installed. The manual is at:\n%1");
+        QTest::newRow("viewer failed") << true << DocumentOpened::Failed
+                                       << QStringLiteral("The manual could not be opened:\n%1");
     }
     void helpFailureGivesError()
     {
         QFETCH(bool, present);
-        QFETCH(bool, desktopAccepts);
+        QFETCH(DocumentOpened, desktop);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         if (present)
             touch(dir.filePath(QLatin1String(HELP_FILE_NAME)));
@@ -178,24 +206,30 @@ private slots:
         int asked = 0;
         QVERIFY(!openHelp(prompts, dir.path(), [&](const QUrl &) {
             ++asked;
-            return desktopAccepts;
+            return desktop;
         }));
         QCOMPARE(asked, present ? 1 : 0);
         QCOMPARE(prompts.shown.size(), 1);
         QCOMPARE(prompts.shown[0].kind, ScriptedPrompts::Kind::Error);
-        QCOMPARE(prompts.shown[0].text, QStringLiteral("Help file not found."));
+        QCOMPARE(prompts.shown[0].text,
+                 message.arg(QDir::toNativeSeparators(
+                     QDir(dir.path()).filePath(QLatin1String(HELP_FILE_NAME)))));
     }
 
     void desktopLauncherAnswerCounts_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("opened");
+        QTest::addColumn<QString>("message"); // how the failure begins
         QTest::newRow("viewer started")
-            << QByteArray("printf %s \"$1\" > \"$KELDRA_OPENED\"") << true;
+            << QByteArray("printf %s \"$1\" > \"$KELDRA_OPENED\"") << true << QString();
         QTest::newRow("no program for PDF files")
-            << QByteArray("echo 'xdg-open: no method available for opening' >&2; exit 3") << false;
-        QTest::newRow("viewer failed") << QByteArray("exit 4") << false;
-        QTest::newRow("launcher crashed") << QByteArray("kill -SEGV $$") << false;
+            << QByteArray("echo 'xdg-open: no method available for opening' >&2; exit 3") << false
+            << QStringLiteral("No program to open PDF documents is installed.");
+        QTest::newRow("viewer failed")
+            << QByteArray("exit 4") << false << QStringLiteral("The manual could not be opened:");
+        QTest::newRow("launcher crashed") << QByteArray("kill -SEGV $$") << false
+                                          << QStringLiteral("The manual could not be opened:");
     }
     void desktopLauncherAnswerCounts()
     {
@@ -204,6 +238,7 @@ private slots:
 #endif
         QFETCH(QByteArray, body);
         QFETCH(bool, opened);
+        QFETCH(QString, message);
         QTemporaryDir bin, docs;
         fakeLauncher(bin.path(), body);
         touch(docs.filePath(QLatin1String(HELP_FILE_NAME)));
@@ -219,7 +254,10 @@ private slots:
             QCOMPARE(QString::fromLocal8Bit(f.readAll()),
                      QDir(docs.path()).filePath(QLatin1String(HELP_FILE_NAME)));
         } else {
-            QCOMPARE(prompts.messages(), QStringList{QStringLiteral("Help file not found.")});
+            QCOMPARE(prompts.messages().size(), 1);
+            QVERIFY2(prompts.messages()[0].startsWith(message), qPrintable(prompts.messages()[0]));
+            QVERIFY(prompts.messages()[0].endsWith(
+                QDir(docs.path()).filePath(QLatin1String(HELP_FILE_NAME))));
             QCOMPARE(prompts.shown[0].kind, ScriptedPrompts::Kind::Error);
         }
         QVERIFY(!prompts.busy);
@@ -253,7 +291,8 @@ private slots:
         QCOMPARE(prompts.messages(), QStringList{QStringLiteral("Help file not found.")});
         // A relative folder would be the working folder again: refused.
         ScriptedPrompts relative;
-        QVERIFY(!openHelp(relative, QStringLiteral("."), [](const QUrl &) { return true; }));
+        QVERIFY(!openHelp(relative, QStringLiteral("."),
+                          [](const QUrl &) { return DocumentOpened::Yes; }));
     }
 };
 

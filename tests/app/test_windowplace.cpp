@@ -92,15 +92,20 @@ private slots:
         QTest::addColumn<bool>("exeFolderWritable");
         QTest::addColumn<bool>("userFolderWritable");
         QTest::addColumn<QString>("expected"); // "exe" or "user"
-        QTest::newRow("portable copy") << true << true << "exe";
-        QTest::newRow("installed") << false << true << "user";
-        QTest::newRow("neither: the user's, whose write reports it") << false << false << "user";
+        QTest::addColumn<bool>("perUser");
+        QTest::newRow("portable copy") << true << true << "exe" << false;
+        QTest::newRow("installed") << false << true << "user" << false;
+        QTest::newRow("neither: the user's, whose write reports it")
+            << false << false << "user" << false;
+        QTest::newRow("packaged, folder writable (root): the user's")
+            << true << true << "user" << true;
     }
     void settingsFolder()
     {
         QFETCH(bool, exeFolderWritable);
         QFETCH(bool, userFolderWritable);
         QFETCH(QString, expected);
+        QFETCH(bool, perUser);
         // A folder under a plain file can be made by nobody, not even by root.
         QTemporaryDir dir;
         QFile blocker(dir.filePath(QStringLiteral("file")));
@@ -113,11 +118,11 @@ private slots:
                                     ? dir.filePath(QStringLiteral("home/.config/viewer"))
                                     : dir.filePath(QStringLiteral("file/.config/viewer"));
         const QString path =
-            settingsPathFor(exeDir + QStringLiteral("/Keldra_data_viewer"), userDir);
+            settingsPathFor(exeDir + QStringLiteral("/Keldra_data_viewer"), userDir, perUser);
         const QString folder = expected == QLatin1String("exe") ? exeDir : userDir;
         QCOMPARE(path, folder + QStringLiteral("/Keldra_data_viewer.ini"));
         // The user's folder is made when it is chosen and can be; the probe leaves nothing.
-        QCOMPARE(QFileInfo(userDir).isDir(), !exeFolderWritable && userFolderWritable);
+        QCOMPARE(QFileInfo(userDir).isDir(), expected == QLatin1String("user") && userFolderWritable);
         if (exeFolderWritable)
             QCOMPARE(QDir(exeDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                      QStringList());

@@ -5,6 +5,7 @@
 #include "reader.h"
 #include "scriptedprompts.h"
 #include "store.h"
+#include "version.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -373,6 +374,20 @@ private slots:
         QCOMPARE(r.lines.constFirst(), QByteArray("usage:"));
         for (const char *sub : {"read", "decode", "command", "encode"})
             QVERIFY(r.lines.join('\n').contains(QByteArray("  keldra-tool ") + sub + ' '));
+    }
+
+    // The one version of the build, from every way of asking; anything after it is a usage
+    // error, not a version.
+    void versionIsTheBuildsVersion()
+    {
+        const Run r = runTool({QStringLiteral("--version")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+        QCOMPARE(r.lines, QList<QByteArray>{QByteArray("keldra-tool ") + PROGRAM_VERSION});
+        QVERIFY(QByteArray(PROGRAM_VERSION).count('.') == 2);
+        const Run extra = runTool({QStringLiteral("--version"), QStringLiteral("x")});
+        QCOMPARE(extra.exitCode, 2);
+        QVERIFY(extra.lines.isEmpty());
     }
 };
 

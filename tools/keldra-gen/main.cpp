@@ -1,5 +1,6 @@
 // keldra-gen: writes synthetic measurement files for tests, benchmarks and screenshots.
 #include "generator.h"
+#include "version.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -51,6 +52,7 @@ Shapes for checking measurements:
 
   -o, --output FILE  write to FILE (written whole, then put in place)
   -h, --help         this text
+      --version      the version
 
 Examples:
   keldra-gen --samples 720000 -o full.csv            a full slot at 100 ms
@@ -168,6 +170,8 @@ int parse(const QStringList &args, GenOptions &o, QString &file)
 
 int main(int argc, char *argv[])
 {
+    if (printVersionIfAsked(argc, argv, "keldra-gen"))
+        return 0;
     QCoreApplication app(argc, argv);
     GenOptions options;
     QString file;

@@ -6,6 +6,7 @@
 #include "form1.h"
 #include "picture.h"
 #include "scriptedprompts.h"
+#include "version.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +34,8 @@ int failure(const QString &why)
 
 int main(int argc, char *argv[])
 {
+    if (printVersionIfAsked(argc, argv, "keldra-picture"))
+        return 0;
     // Drawn without a display whatever the session has.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(quietMessages);

@@ -4,6 +4,7 @@
 #include "sensorsetup.h"
 #include "simadapter.h"
 #include "simcontrol.h"
+#include "version.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -145,6 +146,8 @@ QDBusConnection openBus(const SimConfig &config)
 
 int main(int argc, char *argv[])
 {
+    if (printVersionIfAsked(argc, argv, "keldra-sensor-sim"))
+        return 0;
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("keldra-sensor-sim"));
     const SimConfig config = parseCommandLine(app);

@@ -1,6 +1,7 @@
 // keldra-tool: the viewer's own procedures run from the command line, one subcommand each;
 // output is JSON Lines on stdout.
 #include "tool.h"
+#include "version.h"
 
 #include "inputfile.h"
 
@@ -48,6 +49,7 @@ void printUsage(std::FILE *out)
     for (const Subcommand &s : kSubcommands)
         std::fprintf(out, "  keldra-tool %s\n", s.usage);
     std::fputs("  keldra-tool --help\n", out);
+    std::fputs("  keldra-tool --version\n", out);
     std::fputs("exit status: 0 done, 1 a file could not be read or written (a message on stderr),\n"
                "2 usage error, 3 read or export of a file holding more samples than a slot:\n"
                "the first 720000 were read (and exported), the rest left out (read's last\n"
@@ -99,6 +101,8 @@ bool takeIntOption(const QStringList &args, int &i, const QString &name, int lo,
 
 int main(int argc, char *argv[])
 {
+    if (printVersionIfAsked(argc, argv, "keldra-tool"))
+        return 0;
     QCoreApplication app(argc, argv);
     static char out[1 << 16];
     std::setvbuf(stdout, out, _IOFBF, sizeof out);

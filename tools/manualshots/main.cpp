@@ -14,14 +14,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QGroupBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTextStream>
+#include <QWindow>
+#include <functional>
 
 namespace {
 
@@ -35,6 +38,36 @@ bool save(QWidget *widget, const QString &dir, const char *name)
         return false;
     }
     return true;
+}
+
+// Runs events until done() holds or ms have passed; true when it holds. (A build-time tool:
+// the test library is not needed for this.)
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+bool waitExposed(QWidget *widget)
+{
+    return waitFor(
+        [widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }, 5000);
+}
+
+// A left click at pos, as a mouse press and release on widget.
+void click(QWidget *widget, QPoint pos)
+{
+    const QPointF local(pos), global(widget->mapToGlobal(pos));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        {});
+    QCoreApplication::sendEvent(widget, &release);
 }
 
 template <typename T> T *child(QWidget *parent, const char *name)
@@ -73,7 +106,7 @@ int main(int argc, char *argv[])
     Form2 about(&form);
     form.show();
     form.resize(1024, 640);
-    if (!QTest::qWaitForWindowExposed(&form))
+    if (!waitExposed(&form))
         return 1;
     enterSampleRecording(walk, work.filePath(QStringLiteral("walk.csv")));
     enterSampleRecording(rest, work.filePath(QStringLiteral("rest.csv")));
@@ -85,7 +118,7 @@ int main(int argc, char *argv[])
     QApplication::processEvents();
     child<QScrollBar>(&form, "ScrollBar1")->setValue(900);
     QWidget *surface = child<QWidget>(&form, "PaintBox1");
-    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(surface->width() / 2, 60));
+    click(surface, QPoint(surface->width() / 2, 60));
     QApplication::processEvents();
     if (!prompts.messages().isEmpty()) {
         err << "manualshots: the viewer said " << prompts.messages().join(" / ") << "\n";
@@ -113,7 +146,7 @@ int main(int argc, char *argv[])
     connect.show();
     child<QPushButton>(&connect, "Button1")->click();
     auto *devices = child<QComboBox>(&connect, "ComboBox1");
-    if (!QTest::qWaitFor([&] { return devices->count() == 2; }, 10000)) {
+    if (!waitFor([&] { return devices->count() == 2; }, 10000)) {
         err << "manualshots: the simulated scan found no sensors\n";
         return 1;
     }
