@@ -929,6 +929,8 @@ void TestFaults::exportFailureGivesReason()
         QVERIFY2(stderrText.contains(said), qPrintable(stderrText));
     }
     QCOMPARE(entries(dir.path()), inPlace ? QStringList{"out.edf"} : QStringList{});
+}
+
 void TestFaults::intervalCsvIsWholeOrNothing_data()
 {
     QTest::addColumn<QString>("op");

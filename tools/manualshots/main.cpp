@@ -59,15 +59,20 @@ bool waitExposed(QWidget *widget)
         [widget] { return widget->windowHandle() && widget->windowHandle()->isExposed(); }, 5000);
 }
 
+// One mouse event at pos on widget, delivered at once.
+void mouse(QWidget *widget, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+           Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {})
+{
+    QMouseEvent event(type, QPointF(pos), QPointF(widget->mapToGlobal(pos)), button, held,
+                      modifiers);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
 // A left click at pos, as a mouse press and release on widget.
 void click(QWidget *widget, QPoint pos)
 {
-    const QPointF local(pos), global(widget->mapToGlobal(pos));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
-                        {});
-    QCoreApplication::sendEvent(widget, &release);
+    mouse(widget, QEvent::MouseButtonPress, pos, Qt::LeftButton, Qt::LeftButton);
+    mouse(widget, QEvent::MouseButtonRelease, pos, Qt::LeftButton, Qt::NoButton);
 }
 
 template <typename T> T *child(QWidget *parent, const char *name)
@@ -161,10 +166,12 @@ int main(int argc, char *argv[])
     form.resizeDocks({form.measurePanel()}, {400}, Qt::Vertical);
     QApplication::processEvents();
     const int y = 80;
-    QTest::mousePress(surface, Qt::LeftButton, Qt::ShiftModifier, QPoint(surface->width() / 4, y));
-    QTest::mouseMove(surface, QPoint(surface->width() / 2, y));
-    QTest::mouseRelease(surface, Qt::LeftButton, Qt::ShiftModifier,
-                        QPoint(surface->width() * 3 / 4, y));
+    mouse(surface, QEvent::MouseButtonPress, QPoint(surface->width() / 4, y), Qt::LeftButton,
+          Qt::LeftButton, Qt::ShiftModifier);
+    mouse(surface, QEvent::MouseMove, QPoint(surface->width() / 2, y), Qt::NoButton, Qt::LeftButton,
+          Qt::ShiftModifier);
+    mouse(surface, QEvent::MouseButtonRelease, QPoint(surface->width() * 3 / 4, y), Qt::LeftButton,
+          Qt::NoButton, Qt::ShiftModifier);
     QApplication::processEvents();
     ok = save(&form, out, "measure.png") && ok;
     child<QTabWidget>(&form, "MeasureTabs")->setCurrentIndex(1);
