@@ -345,11 +345,15 @@ void TestFaults::savedFileReadsBack()
     more.close();
     QVERIFY(!SavedFileMatches(longer));
 
-    // The viewer's own save of a full upload opens whole, without "Unable to open anymore.".
+    // The viewer's own save of a full upload opens whole, without "Unable to open anymore.":
+    // only the marks a graph leaves out are told.
     ResetStore();
     prompts.openAnswers << SaveDialogFileName;
     OpenMeasurementFile(prompts);
-    QCOMPARE(prompts.messages(), QStringList());
+    QCOMPARE(prompts.messages().size(), 1);
+    QVERIFY2(prompts.messages()[0].startsWith(
+                 QStringLiteral("%1 event marks are not shown").arg(marks.size() - EVENT_MAX)),
+             qPrintable(prompts.messages()[0]));
     QCOMPARE(DataInfo[0].Ex_count, SAMPLE_MAX);
 }
 
