@@ -78,6 +78,10 @@ Form1::Form1(Prompts &prompts, const QString &settingsPath, QWidget *parent)
 
 Form1::~Form1()
 {
+    // The panel follows the window's actions and its own visibility: gone before the window's
+    // members are, so that hiding it on the way out reaches nothing destroyed.
+    delete m_measure;
+    m_measure = nullptr;
     setStoreWindow(nullptr);
     for (WINDOW_INFO_TYPE &wi : WinInfo) {
         wi.Panel = wi.PaintBox = nullptr;

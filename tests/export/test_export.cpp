@@ -578,6 +578,13 @@ private slots:
     // succeeds.
     void outOfMemoryIsAMessage()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer reserves terabytes of address space: no limit leaves room to run");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+        QSKIP("AddressSanitizer reserves terabytes of address space: no limit leaves room to run");
+#endif
+#endif
         GenOptions o;
         o.samples = 200000;
         const QString csv = path(QStringLiteral("mem.csv"));
