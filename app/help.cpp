@@ -20,7 +20,7 @@ QStringList helpFolders()
 {
     QStringList folders{QCoreApplication::applicationDirPath()};
 #ifdef KELDRA_INSTALLED_MANUAL_DIR
-    const QString installed = QStringLiteral(KELDRA_INSTALLED_MANUAL_DIR);
+    const QString installed = QString::fromUtf8(KELDRA_INSTALLED_MANUAL_DIR);
     if (QDir::isAbsolutePath(installed) && QDir(installed) != QDir(folders.first()))
         folders.append(installed);
 #endif
