@@ -1,5 +1,5 @@
 // The About box: the program's name, its version, the maker's notice and logo.
-#include "about.h"
+#include "app/about.h"
 
 #include <QFrame>
 #include <QLabel>

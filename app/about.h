@@ -1,7 +1,7 @@
 // The About box: the program's name, its version, the maker's notice and logo.
 #pragma once
 
-#include "version.h"
+#include "common/version.h"
 
 #include <QDialog>
 

@@ -1,5 +1,5 @@
 // Anchored placement of the main window's controls.
-#include "anchors.h"
+#include "app/anchors.h"
 
 #include <QWidget>
 

@@ -2,8 +2,8 @@
 // file, through the main window's settings file (a refused write is reported there).
 #pragma once
 
-#include "conditionsettings.h"
-#include "inifile.h"
+#include "app/inifile.h"
+#include "device/conditionsettings.h"
 
 class IniConditionSettings : public ConditionSettings
 {

@@ -1,18 +1,18 @@
 // The main window's own steps: creation, show, size limit, resize and close, and the window
 // side of entering a measurement.
-#include "form1.h"
-#include "conditionini.h"
-#include "displaystate.h"
-#include "form3.h"
-#include "graphwindow.h"
-#include "inifile.h"
-#include "interaction.h"
-#include "measurepanel.h"
-#include "packetdecoder.h"
-#include "settingslocation.h"
-#include "spankeys.h"
-#include "viewsettings.h"
-#include "windowplace.h"
+#include "app/form1.h"
+#include "app/conditionini.h"
+#include "app/graphwindow.h"
+#include "app/inifile.h"
+#include "app/measurepanel.h"
+#include "app/settingslocation.h"
+#include "app/viewsettings.h"
+#include "app/windowplace.h"
+#include "device/connect/form3.h"
+#include "device/packetdecoder.h"
+#include "display/displaystate.h"
+#include "display/interaction.h"
+#include "display/spankeys.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -3,9 +3,9 @@
 // events to the handlers; the rules live in store/, files/ and display/.
 #pragma once
 
-#include "anchors.h"
-#include "store.h"
-#include "viewsettings.h"
+#include "app/anchors.h"
+#include "app/viewsettings.h"
+#include "store/store.h"
 
 #include <QList>
 #include <QMainWindow>

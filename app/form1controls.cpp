@@ -1,10 +1,10 @@
 // The main window's control tree: menus, the strip of view controls, the graph area with
 // the four graph windows, the right-hand column and the status bar, at their design places.
-#include "form1.h"
-#include "graphwindow.h"
-#include "icons.h"
-#include "layout.h"
-#include "viewsettings.h"
+#include "app/form1.h"
+#include "app/graphwindow.h"
+#include "app/icons.h"
+#include "app/viewsettings.h"
+#include "display/layout.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,18 +1,18 @@
 // Wiring of the main window's controls and menus to their handlers, and the handlers of the
 // menu commands and view controls.
-#include "about.h"
-#include "conditionini.h"
-#include "displaystate.h"
-#include "exportcommands.h"
-#include "form1.h"
-#include "form3.h"
-#include "graphwindow.h"
-#include "help.h"
-#include "interaction.h"
-#include "packetdecoder.h"
-#include "platformcentral.h"
-#include "printing.h"
-#include "reader.h"
+#include "app/about.h"
+#include "app/conditionini.h"
+#include "app/form1.h"
+#include "app/graphwindow.h"
+#include "app/help.h"
+#include "device/ble/platformcentral.h"
+#include "device/connect/form3.h"
+#include "device/packetdecoder.h"
+#include "display/displaystate.h"
+#include "display/interaction.h"
+#include "display/printing.h"
+#include "export/exportcommands.h"
+#include "files/reader.h"
 
 #include <QAction>
 #include <QCheckBox>

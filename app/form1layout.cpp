@@ -1,9 +1,9 @@
 // The graph windows on the main window's controls: laying out the shown windows, their
 // scroll ranges, closing one window with compaction, Close All and the view reset.
-#include "displaystate.h"
-#include "form1.h"
-#include "graphwindow.h"
-#include "layout.h"
+#include "app/form1.h"
+#include "app/graphwindow.h"
+#include "display/displaystate.h"
+#include "display/layout.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,10 +1,10 @@
 // Painting a graph window's drawing surface and keeping the readout panel in step with it.
-#include "displaystate.h"
-#include "form1.h"
-#include "graphwindow.h"
-#include "interaction.h"
-#include "measurepanel.h"
-#include "trendplot.h"
+#include "app/form1.h"
+#include "app/graphwindow.h"
+#include "app/measurepanel.h"
+#include "display/displaystate.h"
+#include "display/interaction.h"
+#include "display/trendplot.h"
 
 #include <QComboBox>
 #include <QGroupBox>

@@ -1,5 +1,5 @@
 // Graph window panel and drawing surface.
-#include "graphwindow.h"
+#include "app/graphwindow.h"
 
 #include <QEvent>
 #include <QLabel>

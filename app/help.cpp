@@ -1,7 +1,7 @@
 // Help: opens the user manual that lies beside the executable in the desktop's PDF viewer.
-#include "help.h"
+#include "app/help.h"
 
-#include "prompts.h"
+#include "common/prompts.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

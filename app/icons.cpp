@@ -1,5 +1,5 @@
 // Each picture is painted at twice its size so that it stays sharp on dense screens.
-#include "icons.h"
+#include "app/icons.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,7 +1,7 @@
 // The settings file's line rules and its key-by-key store on disk.
-#include "inifile.h"
-#include "prompts.h"
-#include "wholefile.h"
+#include "app/inifile.h"
+#include "common/prompts.h"
+#include "common/wholefile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
 // Keldra Data Viewer: program entry. The files named on the command line (a desktop's "open
 // with") are opened in order once the window is up, each as File > Open opens it.
-#include "about.h"
-#include "blecentral.h"
-#include "form1.h"
-#include "form3.h"
-#include "platformcentral.h"
-#include "qtprompts.h"
-#include "version.h"
+#include "app/about.h"
+#include "app/form1.h"
+#include "app/qtprompts.h"
+#include "common/version.h"
+#include "device/ble/platformcentral.h"
+#include "device/blecentral.h"
+#include "device/connect/form3.h"
 
 #include <QApplication>
 #include <QIcon>

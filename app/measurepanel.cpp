@@ -1,11 +1,11 @@
 // The Measure panel: building, following the windows, filling its tables, Copy and Save.
-#include "measurepanel.h"
+#include "app/measurepanel.h"
 
-#include "displaystate.h"
-#include "form1.h"
-#include "prompts.h"
-#include "spankeys.h"
-#include "wholefile.h"
+#include "app/form1.h"
+#include "common/prompts.h"
+#include "common/wholefile.h"
+#include "display/displaystate.h"
+#include "display/spankeys.h"
 
 #include <QAction>
 #include <QApplication>

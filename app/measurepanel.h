@@ -4,10 +4,10 @@
 // Save as CSV. It follows the span, cursor and view, and draws the recovery fits over the plot.
 #pragma once
 
-#include "intervals.h"
-#include "measuretexts.h"
-#include "span.h"
-#include "viewsettings.h"
+#include "app/measuretexts.h"
+#include "app/viewsettings.h"
+#include "display/span.h"
+#include "measure/intervals.h"
 
 #include <QDockWidget>
 #include <optional>

@@ -1,7 +1,7 @@
 // Number, time and table texts of the Measure panel.
-#include "measuretexts.h"
+#include "app/measuretexts.h"
 
-#include "plotgeometry.h"
+#include "display/plotgeometry.h"
 
 #include <cmath>
 

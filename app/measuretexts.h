@@ -3,9 +3,9 @@
 // Pure functions of the measurements.
 #pragma once
 
-#include "intervals.h"
-#include "kinetics.h"
-#include "measureindex.h"
+#include "measure/intervals.h"
+#include "measure/kinetics.h"
+#include "measure/measureindex.h"
 
 #include <QList>
 #include <QLocale>

@@ -1,7 +1,7 @@
 // Message boxes and dialogs of the viewer.
-#include "qtprompts.h"
+#include "app/qtprompts.h"
 
-#include "printsetupdialog.h"
+#include "display/printsetupdialog.h"
 
 #include <QApplication>
 #include <QFileDialog>

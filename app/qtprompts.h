@@ -2,7 +2,7 @@
 // the busy cursor of the running viewer.
 #pragma once
 
-#include "prompts.h"
+#include "common/prompts.h"
 
 class QWidget;
 

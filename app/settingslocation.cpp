@@ -1,5 +1,5 @@
 // Choice of the settings file's folder.
-#include "settingslocation.h"
+#include "app/settingslocation.h"
 
 #include <QDir>
 #include <QFile>

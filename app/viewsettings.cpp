@@ -1,6 +1,6 @@
 // Sections Form and Settings of the settings file.
-#include "viewsettings.h"
-#include "inifile.h"
+#include "app/viewsettings.h"
+#include "app/inifile.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The main window's place on the desktop.
-#include "windowplace.h"
+#include "app/windowplace.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -3,7 +3,7 @@
 // between device pixels and the toolkit's logical ones on a scaled screen.
 #pragma once
 
-#include "viewsettings.h"
+#include "app/viewsettings.h"
 
 #include <QList>
 #include <QRect>

@@ -1,5 +1,5 @@
 // Calendar arithmetic of the program's date-times (days since 1899-12-30).
-#include "datetime.h"
+#include "common/datetime.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // The table of live temporary names and the signal handler that removes them. The handler
 // only reads the table and calls unlink, sigaction and raise, all async-signal-safe; entries
 // change through atomics, so a signal between two steps sees either the old or the new entry.
-#include "livetemps.h"
+#include "common/livetemps.h"
 
 #include <QtGlobal>
 

@@ -1,6 +1,6 @@
 // The whole-file write on the system's own calls, each result checked: nothing is buffered
 // here, so no failure can hide in a flush at the end.
-#include "wholefile.h"
+#include "common/wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,7 +10,7 @@
 #ifdef Q_OS_WIN
 #include <QSaveFile>
 #else
-#include "livetemps.h"
+#include "common/livetemps.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,6 +1,6 @@
 // Building the command frames written to the sensor.
-#include "commands.h"
-#include "protocol.h"
+#include "device/commands.h"
+#include "device/protocol.h"
 
 QByteArray frameCommand(const QString &text)
 {

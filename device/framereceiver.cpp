@@ -1,5 +1,5 @@
 // The frame receiver's byte loop.
-#include "framereceiver.h"
+#include "device/framereceiver.h"
 
 #include <algorithm>
 

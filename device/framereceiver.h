@@ -2,7 +2,7 @@
 // escape bytes), keeping its state from one notification to the next.
 #pragma once
 
-#include "protocol.h"
+#include "device/protocol.h"
 
 #include <QByteArrayView>
 #include <cstdint>

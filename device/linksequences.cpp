@@ -1,11 +1,11 @@
 // The Connect dialog's operations: the dialog's states, the upload with its progress display,
 // its end with the save and "@CLR", Cancel and the set-up.
-#include "connectview.h"
-#include "linksession.h"
-#include "packetdecoder.h"
-#include "prompts.h"
-#include "protocol.h"
-#include "store.h"
+#include "common/prompts.h"
+#include "device/connectview.h"
+#include "device/linksession.h"
+#include "device/packetdecoder.h"
+#include "device/protocol.h"
+#include "store/store.h"
 
 #include <cstring>
 

@@ -1,14 +1,14 @@
 // The Connect dialog's scan, link, command writes and the waits for their completion.
-#include "linksession.h"
-#include "commands.h"
-#include "connectview.h"
-#include "eventwait.h"
-#include "packetdecoder.h"
-#include "prompts.h"
-#include "protocol.h"
-#include "reader.h"
-#include "store.h"
-#include "writer.h"
+#include "device/linksession.h"
+#include "common/eventwait.h"
+#include "common/prompts.h"
+#include "device/commands.h"
+#include "device/connectview.h"
+#include "device/packetdecoder.h"
+#include "device/protocol.h"
+#include "files/reader.h"
+#include "files/writer.h"
+#include "store/store.h"
 
 #include <QEventLoop>
 

@@ -4,8 +4,8 @@
 // it; keldra-tool decode drives the same upload steps without a link.
 #pragma once
 
-#include "blecentral.h"
-#include "framereceiver.h"
+#include "device/blecentral.h"
+#include "device/framereceiver.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,6 +1,6 @@
 // Decoding of the sensor's 29-byte header and data packets into the store.
-#include "packetdecoder.h"
-#include "protocol.h"
+#include "device/packetdecoder.h"
+#include "device/protocol.h"
 
 #include <algorithm>
 #include <bit>

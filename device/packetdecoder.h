@@ -3,7 +3,7 @@
 // owns one and forwards CheckPacket and the counters Log_Count / Get_Count to it.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QString>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // of them draws. Works in value space: nothing is mapped, and four series are reduced at once.
 #pragma once
 
-#include "simd.h"
+#include "common/simd.h"
 
 #include <algorithm>
 #include <cmath>

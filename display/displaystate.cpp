@@ -1,6 +1,6 @@
 // The display globals and their start-up values.
-#include "displaystate.h"
-#include "span.h"
+#include "display/displaystate.h"
+#include "display/span.h"
 
 int32_t ArrangeMode = 0;
 bool DataVisible[SERIES_COUNT] = {};

@@ -2,7 +2,7 @@
 // arrangement and the readout cursor.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QColor>
 

@@ -1,8 +1,8 @@
 // Mouse, cursor, readout and scrolling of the graph windows.
-#include "interaction.h"
+#include "display/interaction.h"
 
-#include "displaystate.h"
-#include "plotgeometry.h"
+#include "display/displaystate.h"
+#include "display/plotgeometry.h"
 
 #include <QEvent>
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 // logic works on WinInfo and reaches the controls through InteractionControls.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QLocale>
 #include <QSize>

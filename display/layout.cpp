@@ -1,6 +1,6 @@
 // Graph-window placement, scroll ranges and record moves.
-#include "layout.h"
-#include "plotgeometry.h"
+#include "display/layout.h"
+#include "display/plotgeometry.h"
 
 #include <algorithm>
 

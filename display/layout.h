@@ -3,7 +3,7 @@
 // when a window closes. Free of widgets; the main window applies the results to its controls.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QRect>
 #include <QSize>

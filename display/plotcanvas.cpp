@@ -1,5 +1,5 @@
 // Line and text primitives of the trend plot on a QPainter.
-#include "plotcanvas.h"
+#include "display/plotcanvas.h"
 
 #include <QPainter>
 #include <algorithm>

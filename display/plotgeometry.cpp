@@ -1,5 +1,5 @@
 // Geometry, scales, mappings and label texts of the trend plot.
-#include "plotgeometry.h"
+#include "display/plotgeometry.h"
 
 #include <algorithm>
 

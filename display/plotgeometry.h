@@ -2,7 +2,7 @@
 // time-to-pixel mappings and the texts of the grid labels. Pure functions of explicit inputs.
 #pragma once
 
-#include "datetime.h"
+#include "common/datetime.h"
 
 #include <QLocale>
 #include <QString>

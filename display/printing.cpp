@@ -1,7 +1,7 @@
 // Printing the main window: the page rectangle, the window's picture, Print Setup and Print.
-#include "printing.h"
+#include "display/printing.h"
 
-#include "prompts.h"
+#include "common/prompts.h"
 
 #include <QCoreApplication>
 #include <QDir>

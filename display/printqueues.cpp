@@ -1,6 +1,6 @@
 // The machine's print queues: CUPS where the build has it (its own answer to each job), else
 // the toolkit's printing layer.
-#include "printing.h"
+#include "display/printing.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // Print Setup dialog.
-#include "printsetupdialog.h"
+#include "display/printsetupdialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 // nothing else.
 #pragma once
 
-#include "printing.h"
+#include "display/printing.h"
 
 #include <QDialog>
 

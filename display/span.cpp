@@ -1,6 +1,6 @@
 // The spans and fit lines, one per slot, each stamped with the slot's entry count so that a
 // recording entered later into the same slot starts without them.
-#include "span.h"
+#include "display/span.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // lines drawn over it. Also the graph window the measurements follow. Free of widgets.
 #pragma once
 
-#include "measureindex.h"
+#include "measure/measureindex.h"
 
 #include <functional>
 #include <optional>

@@ -1,11 +1,11 @@
 // Span gestures, cursor keys and the fit commands of the graph windows.
-#include "spankeys.h"
+#include "display/spankeys.h"
 
-#include "displaystate.h"
-#include "interaction.h"
-#include "plotgeometry.h"
-#include "span.h"
-#include "spannav.h"
+#include "display/displaystate.h"
+#include "display/interaction.h"
+#include "display/plotgeometry.h"
+#include "display/span.h"
+#include "display/spannav.h"
 
 #include <QEvent>
 #include <QKeyEvent>

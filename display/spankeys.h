@@ -4,7 +4,7 @@
 // the mouse handlers do; every scroll they make is a scroll change like any other.
 #pragma once
 
-#include "measureindex.h"
+#include "measure/measureindex.h"
 
 #include <Qt>
 

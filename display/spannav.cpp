@@ -1,7 +1,7 @@
 // Cursor keys and pointer positions of the graph windows.
-#include "spannav.h"
+#include "display/spannav.h"
 
-#include "plotgeometry.h"
+#include "display/plotgeometry.h"
 
 #include <algorithm>
 

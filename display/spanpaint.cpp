@@ -1,8 +1,8 @@
 // Span band and fit lines on the trend plot.
-#include "spanpaint.h"
+#include "display/spanpaint.h"
 
-#include "displaystate.h"
-#include "span.h"
+#include "display/displaystate.h"
+#include "display/span.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // plot's paint when a span or a fit is set for the window's recording.
 #pragma once
 
-#include "plotcanvas.h"
-#include "plotgeometry.h"
+#include "display/plotcanvas.h"
+#include "display/plotgeometry.h"
 
 #include <QColor>
 

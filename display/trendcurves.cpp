@@ -7,10 +7,10 @@
 // between its lowest and highest point; the reference picture draws every sample as its own
 // segment, and the two are pixel-identical. The columns are reduced in value space, for all
 // plots in one pass over the samples, and only the points drawn are mapped to pixels.
-#include "trendcurves.h"
+#include "display/trendcurves.h"
 
-#include "columnreduce.h"
-#include "displaystate.h"
+#include "display/columnreduce.h"
+#include "display/displaystate.h"
 
 #include <cstddef>
 #include <cstring>

@@ -3,10 +3,10 @@
 // segment.
 #pragma once
 
-#include "plotcanvas.h"
-#include "plotgeometry.h"
-#include "store.h"
-#include "trendplotpaint.h"
+#include "display/plotcanvas.h"
+#include "display/plotgeometry.h"
+#include "display/trendplotpaint.h"
+#include "store/store.h"
 
 #include <QColor>
 

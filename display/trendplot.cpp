@@ -1,11 +1,11 @@
 // The trend plot paint: grid, labels, frames, sensor plot, time grid, curves, cursor and
 // event marks of one graph window, in that order.
-#include "trendplot.h"
+#include "display/trendplot.h"
 
-#include "displaystate.h"
-#include "spanpaint.h"
-#include "trendcurves.h"
-#include "trendplotpaint.h"
+#include "display/displaystate.h"
+#include "display/spanpaint.h"
+#include "display/trendcurves.h"
+#include "display/trendplotpaint.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -3,7 +3,7 @@
 // sample is the reference picture that tests and benchmarks compare it with.
 #pragma once
 
-#include "trendplot.h"
+#include "display/trendplot.h"
 
 enum class CurveDrawing {
     Reduced,    // per pixel column only the samples that change the picture

@@ -1,7 +1,7 @@
 // The EDF+ writer: header, one annotation list per data record, the signals as 16-bit
 // little-endian integers.
-#include "edf.h"
-#include "wholefile.h"
+#include "export/edf.h"
+#include "common/wholefile.h"
 
 #include <QMap>
 #include <algorithm>

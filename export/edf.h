@@ -15,7 +15,7 @@
 // that no record is padded.
 #pragma once
 
-#include "recording.h"
+#include "export/recording.h"
 
 #include <QByteArray>
 

@@ -1,11 +1,11 @@
 // Export commands of the viewer, through the prompts seam.
-#include "exportcommands.h"
+#include "export/exportcommands.h"
 
-#include "exportformat.h"
-#include "picture.h"
-#include "prompts.h"
-#include "store.h"
-#include "wholefile.h"
+#include "common/prompts.h"
+#include "common/wholefile.h"
+#include "export/exportformat.h"
+#include "export/picture.h"
+#include "store/store.h"
 
 #include <QFileInfo>
 

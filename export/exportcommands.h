@@ -4,7 +4,7 @@
 // export leaves no file behind and an existing file untouched.
 #pragma once
 
-#include "recording.h"
+#include "export/recording.h"
 
 class Prompts;
 class QWidget;

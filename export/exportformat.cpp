@@ -1,9 +1,9 @@
 // Export formats: names, suffixes and the recording writers.
-#include "exportformat.h"
+#include "export/exportformat.h"
 
-#include "edf.h"
-#include "snirf.h"
-#include "wholefile.h"
+#include "common/wholefile.h"
+#include "export/edf.h"
+#include "export/snirf.h"
 
 #include <QFileInfo>
 #include <new>

@@ -1,7 +1,7 @@
 // The export formats by name and by file-name suffix, and the recording writer of each.
 #pragma once
 
-#include "recording.h"
+#include "export/recording.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // Rendering the window into an image, an SVG generator or a PDF writer, then written as a
 // whole file.
-#include "picture.h"
-#include "store.h"
-#include "wholefile.h"
+#include "export/picture.h"
+#include "common/wholefile.h"
+#include "store/store.h"
 
 #include <QBuffer>
 #include <QImage>

@@ -3,7 +3,7 @@
 // PDF as vectors: the widgets paint straight into the SVG or PDF painter.
 #pragma once
 
-#include "exportformat.h"
+#include "export/exportformat.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // The recording the exports write: channels, event marks and the unmeasured samples.
-#include "recording.h"
+#include "export/recording.h"
 
 #include <algorithm>
 

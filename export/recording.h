@@ -4,8 +4,8 @@
 // blank by the sensor).
 #pragma once
 
-#include "store.h"
-#include "unmeasured.h"
+#include "store/store.h"
+#include "store/unmeasured.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 // The SNIRF writer on the HDF5 C library: every call's result is checked, and the first
 // failure ends the export.
-#include "snirf.h"
-#include "wholefile.h"
+#include "export/snirf.h"
+#include "common/wholefile.h"
 
 #include <algorithm>
 #include <charconv>

@@ -20,7 +20,7 @@
 // files with HbO/HbR; EDF+ serves them for such a recording).
 #pragma once
 
-#include "recording.h"
+#include "export/recording.h"
 
 #include <QByteArray>
 #include <cstddef>

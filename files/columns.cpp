@@ -1,12 +1,12 @@
 // Cells of a measurement file's lines: the header checks of line 0, the date, channel and
 // title lines, and the sample lines of a Vm731 file.
-#include "columns.h"
+#include "files/columns.h"
 
-#include "store.h"
+#include "store/store.h"
 
-#include "commas.h"
-#include "simd.h"
-#include "times.h"
+#include "common/simd.h"
+#include "files/scan/commas.h"
+#include "files/scan/times.h"
 
 #include <cstring>
 

@@ -2,8 +2,8 @@
 // into the staging area of the store (NewInfo, NewSample, the event lists of FreeNo/FreeNo2).
 #pragma once
 
-#include "linebuffer.h"
-#include "numbers.h"
+#include "files/linebuffer.h"
+#include "files/scan/numbers.h"
 
 #include <QByteArray>
 #include <string_view>

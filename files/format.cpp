@@ -1,5 +1,5 @@
 // Number and line formatting of the measurement file writer.
-#include "format.h"
+#include "files/format.h"
 
 #include <algorithm>
 #include <charconv>

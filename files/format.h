@@ -2,7 +2,7 @@
 // numbers in fixed formats with "." as the decimal separator whatever the user's locale.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QByteArray>
 

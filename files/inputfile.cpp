@@ -1,6 +1,6 @@
 // Input files by type: stat before open, then an open that cannot wait on a pipe, and the type
 // checked again on what was opened.
-#include "inputfile.h"
+#include "files/inputfile.h"
 
 #include <QDir>
 #include <QFileInfo>

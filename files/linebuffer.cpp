@@ -1,8 +1,8 @@
 // Chunked reading of measurement files and the line rules of the format.
-#include "linebuffer.h"
+#include "files/linebuffer.h"
 
-#include "lines.h"
-#include "simd.h"
+#include "common/simd.h"
+#include "files/scan/lines.h"
 
 LineSource::LineSource(QIODevice &device)
     : m_device(device), m_chunk(std::make_unique<char[]>(CHUNK_BYTES))

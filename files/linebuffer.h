@@ -2,7 +2,7 @@
 // chunks, never held whole, and no line costs an allocation.
 #pragma once
 
-#include "times.h"
+#include "files/scan/times.h"
 
 #include <QIODevice>
 #include <cstdint>

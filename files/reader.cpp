@@ -1,10 +1,10 @@
 // The Open command: the reading loop with its filled-in and repeated samples, the slot limit
 // and the messages of every failure.
-#include "reader.h"
+#include "files/reader.h"
 
-#include "format.h"
-#include "inputfile.h"
-#include "store.h"
+#include "files/format.h"
+#include "files/inputfile.h"
+#include "store/store.h"
 
 #include <QFile>
 #include <algorithm>

@@ -2,9 +2,9 @@
 // free slot (two slots for a two-channel file) and enters it into the next graph window.
 #pragma once
 
-#include "columns.h"
-#include "linebuffer.h"
-#include "prompts.h"
+#include "common/prompts.h"
+#include "files/columns.h"
+#include "files/linebuffer.h"
 
 // The whole Open command. Every question and message goes through prompts; on success the
 // measurement is in the store and shown through the store's window side. A chosen name that

@@ -1,10 +1,10 @@
 // The measurement file writer: the file is written completely under a temporary name and
 // replaces an existing one only when it is whole.
-#include "writer.h"
+#include "files/writer.h"
 
-#include "format.h"
+#include "files/format.h"
 
-#include "wholefile.h"
+#include "common/wholefile.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Saving an uploaded recording as a measurement file in the standard form.
 #pragma once
 
-#include "prompts.h"
-#include "store.h"
+#include "common/prompts.h"
+#include "store/store.h"
 
 class QIODevice;
 

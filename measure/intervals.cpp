@@ -1,5 +1,5 @@
 // Event intervals, clock times on the time grid and clock-time spans.
-#include "intervals.h"
+#include "measure/intervals.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // Event intervals and clock times on a recording's time grid.
 #pragma once
 
-#include "measureindex.h"
+#include "measure/measureindex.h"
 
 #include <QList>
 #include <QLocale>

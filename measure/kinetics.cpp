@@ -1,6 +1,6 @@
 // Recovery kinetics: extreme, baseline, half-recovery time and the monoexponential fit, whose
 // time constant is searched on a log scale with the two linear parameters in closed form.
-#include "kinetics.h"
+#include "measure/kinetics.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // baseline before it, the half-recovery time and a monoexponential fit of the recovery.
 #pragma once
 
-#include "measureindex.h"
+#include "measure/measureindex.h"
 
 #include <optional>
 

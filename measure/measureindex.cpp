@@ -1,9 +1,9 @@
 // The measurement index: sample states from the status word and the reader's fills, block
 // summaries of every series, and the span statistics combined from them.
-#include "measureindex.h"
+#include "measure/measureindex.h"
 
-#include "simd.h"
-#include "unmeasured.h"
+#include "common/simd.h"
+#include "store/unmeasured.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 // use); the queries are cheap.
 #pragma once
 
-#include "series.h"
-#include "store.h"
-#include "unmeasured.h"
+#include "measure/series.h"
+#include "store/store.h"
+#include "store/unmeasured.h"
 
 #include <QString>
 #include <cstddef>

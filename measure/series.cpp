@@ -1,5 +1,5 @@
 // Labels, units and the series of a measurement.
-#include "series.h"
+#include "measure/series.h"
 
 const char *seriesLabel(MeasureSeries series)
 {

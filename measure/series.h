@@ -2,7 +2,7 @@
 // with their labels, units and the value of a sample in that unit.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QList>
 

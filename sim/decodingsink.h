@@ -2,8 +2,8 @@
 // byte stream decodes to (for tools, tests and benchmarks).
 #pragma once
 
-#include "framereceiver.h"
-#include "packetdecoder.h"
+#include "device/framereceiver.h"
+#include "device/packetdecoder.h"
 
 class DecodingSink : public PacketSink
 {

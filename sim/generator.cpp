@@ -1,11 +1,11 @@
 // The recording model of keldra-gen and the writing of its three file forms. The standard
 // form is written by the viewer's own writer functions, so it is byte for byte what an upload
 // saves.
-#include "generator.h"
+#include "sim/generator.h"
 
-#include "format.h"
-#include "store.h"
-#include "wholefile.h"
+#include "common/wholefile.h"
+#include "files/format.h"
+#include "store/store.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // error flags), written in any of the three forms the reader accepts.
 #pragma once
 
-#include "datetime.h"
+#include "common/datetime.h"
 
 #include <QByteArray>
 #include <QIODevice>

@@ -2,8 +2,8 @@
 // progress text, for keldra-tool and tests.
 #pragma once
 
-#include "commands.h"
-#include "connectview.h"
+#include "device/commands.h"
+#include "device/connectview.h"
 
 #include <QStringList>
 #include <functional>

@@ -2,7 +2,7 @@
 // every message shown is recorded in order.
 #pragma once
 
-#include "prompts.h"
+#include "common/prompts.h"
 
 #include <QList>
 #include <QStringList>

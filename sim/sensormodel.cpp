@@ -1,6 +1,6 @@
 // The simulated sensor's command handling and upload stream.
-#include "sensormodel.h"
-#include "protocol.h"
+#include "sim/sensormodel.h"
+#include "device/protocol.h"
 
 #include <QRegularExpression>
 

@@ -18,7 +18,7 @@
 // clears the recording (a later upload announces 0 records); "SS..." stores the conditions.
 #pragma once
 
-#include "sensorrecording.h"
+#include "sim/sensorrecording.h"
 
 #include <QByteArray>
 #include <QList>

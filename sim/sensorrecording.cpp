@@ -1,6 +1,6 @@
 // Encoding a sensor's recording into its packets and frames.
-#include "sensorrecording.h"
-#include "protocol.h"
+#include "sim/sensorrecording.h"
+#include "device/protocol.h"
 
 #include <algorithm>
 #include <bit>

@@ -2,8 +2,8 @@
 // packets, and the encoder that turns it into the framed, escaped byte stream of an upload.
 #pragma once
 
-#include "datetime.h"
-#include "store.h"
+#include "common/datetime.h"
+#include "store/store.h"
 
 #include <QByteArray>
 #include <QVector>

@@ -1,7 +1,7 @@
 // The simulated central's discovery, link, writes and notification pump.
-#include "simulatedcentral.h"
-#include "protocol.h"
-#include "sensormodel.h"
+#include "sim/simulatedcentral.h"
+#include "device/protocol.h"
+#include "sim/sensormodel.h"
 
 SimulatedCentral::SimulatedCentral(QObject *parent) : BleCentral(parent)
 {

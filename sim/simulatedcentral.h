@@ -4,7 +4,7 @@
 // never from inside the call that caused it.
 #pragma once
 
-#include "blecentral.h"
+#include "device/blecentral.h"
 
 #include <QTimer>
 

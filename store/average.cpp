@@ -1,5 +1,5 @@
 // Derived series of the store: centred moving averages and the time-grid step.
-#include "store.h"
+#include "store/store.h"
 
 #include <algorithm>
 

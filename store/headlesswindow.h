@@ -1,7 +1,7 @@
 // A window side without widgets: records what the store would show, for tools and tests.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
 // The store's globals, slot choice and the entry of a measurement into the next window.
-#include "store.h"
-#include "headlesswindow.h"
+#include "store/store.h"
+#include "store/headlesswindow.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -50,10 +50,12 @@ QString formatDateTime(TDateTime value, const QLocale &locale)
 {
     // The C locale's short date names the month ("d MMM yyyy"): it keeps the plain separators.
     const bool plain = locale.language() == QLocale::C;
-    const QString ds = plain ? QStringLiteral("/")
-                             : separatorOf(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
-    const QString ts = plain ? QStringLiteral(":")
-                             : separatorOf(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
+    const QString ds =
+        plain ? QStringLiteral("/")
+              : separatorOf(locale.dateFormat(QLocale::ShortFormat), QStringLiteral("/"));
+    const QString ts =
+        plain ? QStringLiteral(":")
+              : separatorOf(locale.timeFormat(QLocale::ShortFormat), QStringLiteral(":"));
     const DateTimeParts p = decodeDateTime(value);
     auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
     return QStringLiteral("%1").arg(p.year, 4, 10, QLatin1Char('0')) + ds + two(p.month) + ds +

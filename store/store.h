@@ -3,7 +3,7 @@
 // Everything is reserved once, statically, for the whole run.
 #pragma once
 
-#include "datetime.h"
+#include "common/datetime.h"
 
 #include <QList>
 #include <QString>
@@ -44,10 +44,10 @@ struct DATA_INFO_TYPE
     char Log_Device[DEVICE_NAME_MAX + 1];
     int32_t NumCH;
     int32_t Ex_count;
-    int32_t Log_Rate;      // sampling interval, ms
-    double Log_FatThick;   // mm
-    int32_t Log_Range[2];  // [0] accelerometer G, [1] gyroscope deg/s
-    bool Rev2;             // the source carries the motion channels
+    int32_t Log_Rate;     // sampling interval, ms
+    double Log_FatThick;  // mm
+    int32_t Log_Range[2]; // [0] accelerometer G, [1] gyroscope deg/s
+    bool Rev2;            // the source carries the motion channels
     TDateTime Log_start;
     TDateTime Log_end;
 };
@@ -61,8 +61,8 @@ struct SAMPLE_TYPE
     uint16_t Status; // STATUS_* bits
     float Nirs[4];   // OXHb, DXHb, TOHb in mM; StO2 as a fraction
     float Nirs_Ave[4];
-    float Acc[3];    // G
-    float Gyr[3];    // deg/s
+    float Acc[3]; // G
+    float Gyr[3]; // deg/s
 };
 
 // Display state of one graph window. The control references are bound once by the main

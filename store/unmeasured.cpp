@@ -1,5 +1,5 @@
 // Finding again the samples the reader filled in or repeated, and the sensor's blank ones.
-#include "unmeasured.h"
+#include "store/unmeasured.h"
 
 namespace {
 

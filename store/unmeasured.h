@@ -3,7 +3,7 @@
 // by the sensor. The exports mark them, the measurements leave them out.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QList>
 

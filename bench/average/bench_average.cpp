@@ -1,8 +1,8 @@
 // CalcAverageData over a full slot (720000 samples, four series): "3 points" against
 // "11 points" in alternating runs; one pass per series makes the wider window cost about the
 // same. Prints every run, the medians and their ratio (goal: 11 points at most 1.2x 3 points).
-#include "headlesswindow.h"
-#include "store.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 
 #include <algorithm>
 #include <chrono>

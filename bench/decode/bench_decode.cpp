@@ -4,14 +4,14 @@
 // Alternates runs of the decoder alone and of the whole step; prints every run, the medians
 // and whether the goal is met (at least 1000x the fastest Bluetooth LE notification rate,
 // 175 kB/s, that is 175 MB/s).
-#include "decodingsink.h"
-#include "headlessconnectview.h"
-#include "linksession.h"
-#include "packetdecoder.h"
-#include "scriptedprompts.h"
-#include "sensorrecording.h"
-#include "simulatedcentral.h"
-#include "store.h"
+#include "device/linksession.h"
+#include "device/packetdecoder.h"
+#include "sim/decodingsink.h"
+#include "sim/headlessconnectview.h"
+#include "sim/scriptedprompts.h"
+#include "sim/sensorrecording.h"
+#include "sim/simulatedcentral.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -4,13 +4,13 @@
 // for the same bytes. The upload is saved by the measurement file writer into a temporary
 // folder and entered into the store, as the viewer does. The simulated sensor's own share
 // (building its notifications) is measured apart and taken off.
-#include "conditionsettings.h"
-#include "form3.h"
-#include "packetdecoder.h"
-#include "scriptedprompts.h"
-#include "sensormodel.h"
-#include "simulatedcentral.h"
-#include "store.h"
+#include "device/conditionsettings.h"
+#include "device/connect/form3.h"
+#include "device/packetdecoder.h"
+#include "sim/scriptedprompts.h"
+#include "sim/sensormodel.h"
+#include "sim/simulatedcentral.h"
+#include "store/store.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

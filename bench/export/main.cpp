@@ -1,10 +1,10 @@
 // bench_export [RUNS]: opens a generated full slot in the real main window (offscreen) and
 // exports it RUNS times in each format, printing every run, the median and the file size.
-#include "exportformat.h"
-#include "form1.h"
-#include "generator.h"
-#include "picture.h"
-#include "scriptedprompts.h"
+#include "app/form1.h"
+#include "export/exportformat.h"
+#include "export/picture.h"
+#include "sim/generator.h"
+#include "sim/scriptedprompts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,12 +4,12 @@
 // a 720000-sample recovery; a Measure panel update (every series' statistics and the four
 // NIRS series' kinetics); and the index's memory against the slot's.
 // Prints every run, the medians, the goals, and "figure NAME VALUE" lines for bench/compare.
-#include "headlesswindow.h"
-#include "kinetics.h"
-#include "measureindex.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
+#include "files/reader.h"
+#include "measure/kinetics.h"
+#include "measure/measureindex.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -3,13 +3,13 @@
 // dragged across window [1] one pixel column per step. Each step is timed twice: the panel's update
 // alone (the span's listener, every shown series' statistics) and the update with the window's
 // repaint that follows it. Goal: at least 30 updates per second with the repaint.
-#include "form1.h"
-#include "generator.h"
-#include "measureindex.h"
-#include "measurepanel.h"
-#include "scriptedprompts.h"
-#include "spankeys.h"
-#include "store.h"
+#include "app/form1.h"
+#include "app/measurepanel.h"
+#include "display/spankeys.h"
+#include "measure/measureindex.h"
+#include "sim/generator.h"
+#include "sim/scriptedprompts.h"
+#include "store/store.h"
 
 #include <QAction>
 #include <QApplication>

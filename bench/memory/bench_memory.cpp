@@ -6,10 +6,10 @@
 #include <cstdio>
 
 #ifdef WITH_STORE
-#include "headlesswindow.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
+#include "files/reader.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 #endif
 
 namespace {

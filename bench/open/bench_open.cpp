@@ -1,10 +1,10 @@
 // Times the viewer's whole Open command on one file: from the chosen file name to the
 // measurement entered (averages included), in this process, after the store was emptied.
 // Prints one line per run: "open_ms <milliseconds> samples <count>".
-#include "headlesswindow.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
+#include "files/reader.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <chrono>

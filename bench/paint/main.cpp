@@ -2,9 +2,9 @@
 // with all four series and the gyroscope plot, at the compression that fits it whole, drawn
 // with the reduced curves and with every sample as its own segment, and the same window at
 // one sample per pixel. Runs alternate; medians are reported side by side.
-#include "displaystate.h"
-#include "store.h"
-#include "trendplotpaint.h"
+#include "display/displaystate.h"
+#include "display/trendplotpaint.h"
+#include "store/store.h"
 
 #include <QElapsedTimer>
 #include <QFontDatabase>

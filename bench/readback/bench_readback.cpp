@@ -3,11 +3,11 @@
 // may be cleared. Prints the Open's time first ("open_ms <ms>"), then one line per run:
 // "save_ms <ms> readback_ms <ms> readback_cpu_ms <ms> samples <count>" (the CPU time counts on
 // a busy machine, where the wall time waits for a core).
-#include "headlesswindow.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
-#include "writer.h"
+#include "files/reader.h"
+#include "files/writer.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // QtBluetooth behind the Bluetooth LE central interface.
-#include "qtblecentral.h"
-#include "eventwait.h"
-#include "platformcentral.h"
+#include "device/ble/qtblecentral.h"
+#include "common/eventwait.h"
+#include "device/ble/platformcentral.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothLocalDevice>

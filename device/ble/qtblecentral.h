@@ -6,7 +6,7 @@
 // cannot be opened there is reported by connectFailed.
 #pragma once
 
-#include "blecentral.h"
+#include "device/blecentral.h"
 
 #include <QBluetoothDeviceInfo>
 #include <QLowEnergyCharacteristic>

@@ -1,9 +1,9 @@
 // The Connect dialog's controls, show and close steps and the fat-thickness spinner.
-#include "form3.h"
-#include "commands.h"
-#include "conditionsettings.h"
-#include "protocol.h"
-#include "updown.h"
+#include "device/connect/form3.h"
+#include "device/commands.h"
+#include "device/conditionsettings.h"
+#include "device/connect/updown.h"
+#include "device/protocol.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

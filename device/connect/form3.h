@@ -3,8 +3,8 @@
 // logic lives in LinkSession, which this dialog feeds with its controls' events.
 #pragma once
 
-#include "connectview.h"
-#include "linksession.h"
+#include "device/connectview.h"
+#include "device/linksession.h"
 
 #include <QDialog>
 

@@ -1,5 +1,5 @@
 // The up-down spinner's steps.
-#include "updown.h"
+#include "device/connect/updown.h"
 
 #include <QLineEdit>
 

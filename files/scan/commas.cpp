@@ -1,8 +1,8 @@
 // Cell splitters of the reader, each beside the byte-by-byte rule it must match.
-#include "commas.h"
+#include "files/scan/commas.h"
 
-#include "numbers.h"
-#include "simd.h"
+#include "common/simd.h"
+#include "files/scan/numbers.h"
 
 #include <bit>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Plain-line scanners of the reader, each beside the byte-by-byte rule it must match.
-#include "lines.h"
+#include "files/scan/lines.h"
 
-#include "simd.h"
+#include "common/simd.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // Reading the number cells of measurement files, exactly and without a library call for the
 // forms the writer produces, beside the reading with the library's conversion that both quick
 // ways must match.
-#include "numbers.h"
+#include "files/scan/numbers.h"
 
 #include <bit>
 #include <charconv>

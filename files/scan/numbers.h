@@ -2,7 +2,7 @@
 // for the short cells that sample lines are made of.
 #pragma once
 
-#include "simd.h"
+#include "common/simd.h"
 
 #include <array>
 #include <bit>

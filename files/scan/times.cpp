@@ -1,7 +1,7 @@
 // TIME cells: the quick readings of the short shapes beside the plain field-by-field one.
-#include "times.h"
+#include "files/scan/times.h"
 
-#include "numbers.h"
+#include "files/scan/numbers.h"
 
 #include <bit>
 

@@ -3,10 +3,10 @@
 // file reader enters them.
 #pragma once
 
-#include "displaystate.h"
-#include "form1.h"
-#include "scriptedprompts.h"
-#include "store.h"
+#include "app/form1.h"
+#include "display/displaystate.h"
+#include "sim/scriptedprompts.h"
+#include "store/store.h"
 
 #include <QFile>
 #include <QTemporaryDir>

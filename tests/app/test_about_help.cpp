@@ -1,8 +1,8 @@
 // The About box and Help: captions, version text, logo, placement; the manual beside the
 // executable and the message when it cannot be opened.
-#include "about.h"
-#include "help.h"
-#include "scriptedprompts.h"
+#include "app/about.h"
+#include "app/help.h"
+#include "sim/scriptedprompts.h"
 
 #include <QCoreApplication>
 #include <QDir>

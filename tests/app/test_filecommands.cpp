@@ -1,14 +1,14 @@
 // The main window's File > Open and File > Connect through the real menu actions: a file
 // opened or a recording uploaded lands in the next graph window, and the Connect dialog keeps
 // its conditions in the settings file.
-#include "../files/fixture.h"
-#include "form1fixture.h"
-#include "form3.h"
-#include "graphwindow.h"
-#include "inifile.h"
-#include "packetdecoder.h"
-#include "sensormodel.h"
-#include "simulatedcentral.h"
+#include "app/graphwindow.h"
+#include "app/inifile.h"
+#include "device/connect/form3.h"
+#include "device/packetdecoder.h"
+#include "sim/sensormodel.h"
+#include "sim/simulatedcentral.h"
+#include "tests/app/form1fixture.h"
+#include "tests/files/fixture.h"
 
 #include <QAction>
 #include <QComboBox>

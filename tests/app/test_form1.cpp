@@ -1,7 +1,7 @@
 // The main window through its real widgets: control tree, start-up with and without a
 // settings file, the size limit, the close step, and the commands of the File and View menus.
-#include "form1fixture.h"
-#include "graphwindow.h"
+#include "app/graphwindow.h"
+#include "tests/app/form1fixture.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 // The graph windows on the real main window: entering recordings, the layout of one to four
 // windows in both arrangements, hiding by the check boxes, scroll ranges, closing with
 // compaction and the series switches.
-#include "form1fixture.h"
-#include "graphwindow.h"
+#include "app/graphwindow.h"
+#include "tests/app/form1fixture.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 // The settings file's rules: lookup without regard to case, the "0x" integers, booleans,
 // defaults, unknown keys kept, keys replaced in place or added, and refused writes.
-#include "inifile.h"
-#include "scriptedprompts.h"
+#include "app/inifile.h"
+#include "sim/scriptedprompts.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,12 +2,12 @@
 // mouse events: Shift-drag and keys, the fit commands, the panel's numbers for a known
 // recording, its place beside the graph area, the interval table (click, Copy, Save as CSV)
 // and section Measure of the settings file.
-#include "form1fixture.h"
-#include "graphwindow.h"
-#include "inifile.h"
-#include "measurepanel.h"
-#include "span.h"
-#include "spankeys.h"
+#include "app/graphwindow.h"
+#include "app/inifile.h"
+#include "app/measurepanel.h"
+#include "display/span.h"
+#include "display/spankeys.h"
+#include "tests/app/form1fixture.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 // Texts fit their controls with the fonts this platform has (run at 100 % and, as a second
 // test, at QT_SCALE_FACTOR=2): every caption, list item and label of the main window shows
 // whole, and a graph window's description that cannot fit ends in an ellipsis.
-#include "form1fixture.h"
-#include "graphwindow.h"
+#include "app/graphwindow.h"
+#include "tests/app/form1fixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>

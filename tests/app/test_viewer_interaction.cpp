@@ -1,13 +1,13 @@
 // The graph windows' mouse gestures, scroll bars, interlock and readout, driven through the
 // real main window with QTest mouse events; the menus by their accelerator letters; Print,
 // Help and About from the menu.
-#include "about.h"
-#include "displaystate.h"
-#include "form1.h"
-#include "interaction.h"
-#include "printing.h"
-#include "scriptedprompts.h"
-#include "store.h"
+#include "app/about.h"
+#include "app/form1.h"
+#include "display/displaystate.h"
+#include "display/interaction.h"
+#include "display/printing.h"
+#include "sim/scriptedprompts.h"
+#include "store/store.h"
 
 #include <QAction>
 #include <QApplication>

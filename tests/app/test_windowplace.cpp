@@ -1,7 +1,7 @@
 // The main window's place worked out from the stored values and the desktop, and the choice
 // of the settings file's folder.
-#include "settingslocation.h"
-#include "windowplace.h"
+#include "app/settingslocation.h"
+#include "app/windowplace.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -122,7 +122,8 @@ private slots:
         const QString folder = expected == QLatin1String("exe") ? exeDir : userDir;
         QCOMPARE(path, folder + QStringLiteral("/Keldra_data_viewer.ini"));
         // The user's folder is made when it is chosen and can be; the probe leaves nothing.
-        QCOMPARE(QFileInfo(userDir).isDir(), expected == QLatin1String("user") && userFolderWritable);
+        QCOMPARE(QFileInfo(userDir).isDir(),
+                 expected == QLatin1String("user") && userFolderWritable);
         if (exeFolderWritable)
             QCOMPARE(QDir(exeDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                      QStringList());

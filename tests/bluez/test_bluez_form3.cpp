@@ -4,19 +4,19 @@
 // sensor that refuses to connect and is then uploaded from, Bluetooth switched off). Runs under
 // scripts/sensor-bus with the sensors listed in CMakeLists.txt; one scan serves every upload, so
 // the order of the cases matters and the adapter is switched off only in the last one.
-#include "commands.h"
-#include "conditionsettings.h"
-#include "decodingsink.h"
-#include "form3.h"
-#include "framereceiver.h"
-#include "headlesswindow.h"
-#include "packetdecoder.h"
-#include "qtblecentral.h"
-#include "scriptedprompts.h"
-#include "sensorrecording.h"
-#include "simclient.h"
-#include "store.h"
-#include "writer.h"
+#include "device/ble/qtblecentral.h"
+#include "device/commands.h"
+#include "device/conditionsettings.h"
+#include "device/connect/form3.h"
+#include "device/framereceiver.h"
+#include "device/packetdecoder.h"
+#include "files/writer.h"
+#include "sim/decodingsink.h"
+#include "sim/scriptedprompts.h"
+#include "sim/sensorrecording.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
+#include "tests/bluez/simclient.h"
 
 #include <QApplication>
 #include <QBuffer>

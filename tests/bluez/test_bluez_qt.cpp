@@ -3,9 +3,9 @@
 // the configuration descriptor, a write with its completion, the whole upload stream, and the
 // faults (link loss, unanswered write, refused connect, adapter off). Runs under
 // scripts/sensor-bus with the sensors listed in CMakeLists.txt.
-#include "protocol.h"
-#include "sensorrecording.h"
-#include "simclient.h"
+#include "device/protocol.h"
+#include "sim/sensorrecording.h"
+#include "tests/bluez/simclient.h"
 
 #include <QBluetoothDeviceDiscoveryAgent>
 #include <QBluetoothLocalDevice>

@@ -1,13 +1,13 @@
 // The simulator's sensor descriptions as given on its command line, and the sensor model each
 // one builds.
-#include "decodingsink.h"
-#include "sensorsetup.h"
-#include "simconfig.h"
+#include "sim/decodingsink.h"
+#include "tools/keldra-sensor-sim/sensorsetup.h"
+#include "tools/keldra-sensor-sim/simconfig.h"
 
-#include "framereceiver.h"
-#include "packetdecoder.h"
-#include "store.h"
-#include "writer.h"
+#include "device/framereceiver.h"
+#include "device/packetdecoder.h"
+#include "files/writer.h"
+#include "store/store.h"
 
 #include <QFile>
 #include <QTemporaryDir>

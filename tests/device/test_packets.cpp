@@ -1,11 +1,11 @@
 // The packet layer: frame receiver, packet decoder, command builder and the simulated
 // sensor's encoder.
-#include "commands.h"
-#include "framereceiver.h"
-#include "packetdecoder.h"
-#include "protocol.h"
-#include "sensorrecording.h"
-#include "store.h"
+#include "device/commands.h"
+#include "device/framereceiver.h"
+#include "device/packetdecoder.h"
+#include "device/protocol.h"
+#include "sim/sensorrecording.h"
+#include "store/store.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,12 +1,12 @@
 // The link session without widgets: progress texts, command writes and link reports.
-#include "commands.h"
-#include "headlessconnectview.h"
-#include "linksession.h"
-#include "packetdecoder.h"
-#include "scriptedprompts.h"
-#include "sensormodel.h"
-#include "simulatedcentral.h"
-#include "store.h"
+#include "device/commands.h"
+#include "device/linksession.h"
+#include "device/packetdecoder.h"
+#include "sim/headlessconnectview.h"
+#include "sim/scriptedprompts.h"
+#include "sim/sensormodel.h"
+#include "sim/simulatedcentral.h"
+#include "store/store.h"
 
 #include <QTest>
 

@@ -2,9 +2,9 @@
 // the renderer run onto a white image with the surface font.
 #pragma once
 
-#include "displaystate.h"
-#include "store.h"
-#include "trendplotpaint.h"
+#include "display/displaystate.h"
+#include "display/trendplotpaint.h"
+#include "store/store.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

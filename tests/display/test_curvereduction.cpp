@@ -1,8 +1,8 @@
 // The reduced curves against the reference picture (every visible sample drawn as its own
 // segment) on random recordings: identical images at every compression.
-#include "plotcanvas.h"
-#include "plotfixture.h"
-#include "plotgeometry.h"
+#include "display/plotcanvas.h"
+#include "display/plotgeometry.h"
+#include "tests/display/plotfixture.h"
 
 #include <QTest>
 #include <random>

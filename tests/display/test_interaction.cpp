@@ -1,8 +1,8 @@
 // The mouse, cursor, readout, scrolling and interlock logic over a recording fake of the
 // graph windows' controls.
-#include "displaystate.h"
-#include "interaction.h"
-#include "store.h"
+#include "display/displaystate.h"
+#include "display/interaction.h"
+#include "store/store.h"
 
 #include <QTest>
 

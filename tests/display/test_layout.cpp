@@ -1,6 +1,6 @@
 // Layout rules without widgets: places of the shown windows, scroll ranges after a resize,
 // the compression limit and the record moves of closing a window.
-#include "layout.h"
+#include "display/layout.h"
 
 #include <QTest>
 

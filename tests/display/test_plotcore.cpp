@@ -1,7 +1,7 @@
 // Pure cores of the trend plot: layout, scales, value mapping, label texts, time labels and
 // the column reduction.
-#include "columnreduce.h"
-#include "plotgeometry.h"
+#include "display/columnreduce.h"
+#include "display/plotgeometry.h"
 
 #include <QTest>
 #include <array>

@@ -1,8 +1,8 @@
 // Printing: the page rectangle, the window's picture and one-page jobs into a PDF file.
-#include "printing.h"
-#include "printsetupdialog.h"
-#include "qtprompts.h"
-#include "scriptedprompts.h"
+#include "app/qtprompts.h"
+#include "display/printing.h"
+#include "display/printsetupdialog.h"
+#include "sim/scriptedprompts.h"
 
 #include <QApplication>
 #include <QComboBox>

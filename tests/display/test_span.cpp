@@ -1,14 +1,14 @@
 // The measuring span and the cursor keys over a fake of the graph windows' controls: where the
 // keys put the cursor, the scroll-then-place rule, Shift extending the span, Esc, the fit
 // commands, and the band the renderer draws for a span.
-#include "displaystate.h"
-#include "interaction.h"
-#include "plotfixture.h"
-#include "span.h"
-#include "spankeys.h"
-#include "spannav.h"
-#include "spanpaint.h"
-#include "store.h"
+#include "display/displaystate.h"
+#include "display/interaction.h"
+#include "display/span.h"
+#include "display/spankeys.h"
+#include "display/spannav.h"
+#include "display/spanpaint.h"
+#include "store/store.h"
+#include "tests/display/plotfixture.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // The trend plot as drawn: pixels probed at the places the geometry gives (grid, labels,
 // frames, sensor plot, time grid, curves, cursor and readout, event marks).
-#include "plotcanvas.h"
-#include "plotfixture.h"
-#include "plotgeometry.h"
+#include "display/plotcanvas.h"
+#include "display/plotgeometry.h"
+#include "tests/display/plotfixture.h"
 
 #include <QTest>
 

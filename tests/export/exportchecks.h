@@ -4,8 +4,8 @@
 // recording. Each returns an empty string when the file is right, else what is wrong.
 #pragma once
 
-#include "recording.h"
-#include "snirf.h"
+#include "export/recording.h"
+#include "export/snirf.h"
 
 #include <QByteArray>
 #include <QString>

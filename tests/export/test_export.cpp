@@ -1,17 +1,17 @@
 // Exports: the unmeasured samples found again, the EDF+ range fields, every value back within
 // one step, whole-file-or-nothing on a failing write, keldra-tool export's exit statuses, and
 // File > Export on the real main window.
-#include "edf.h"
-#include "exportchecks.h"
-#include "exportcommands.h"
-#include "exportformat.h"
-#include "form1.h"
-#include "generator.h"
-#include "headlesswindow.h"
-#include "picture.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
+#include "app/form1.h"
+#include "export/edf.h"
+#include "export/exportcommands.h"
+#include "export/exportformat.h"
+#include "export/picture.h"
+#include "files/reader.h"
+#include "sim/generator.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
+#include "tests/export/exportchecks.h"
 
 #include <QAction>
 #include <QDir>

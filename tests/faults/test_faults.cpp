@@ -4,16 +4,16 @@
 // is not whole, or does not read back as the recording, never clears the sensor. The target
 // of a write: links followed, anything but a regular file and the file being read refused,
 // never opened; a write ended by a signal or left by a crash leaves no temporary file.
-#include "../device/connect/rig.h"
-#include "exportcommands.h"
-#include "form1.h"
-#include "format.h"
-#include "generator.h"
-#include "inifile.h"
-#include "measurepanel.h"
-#include "reader.h"
-#include "wholefile.h"
-#include "writer.h"
+#include "app/form1.h"
+#include "app/inifile.h"
+#include "app/measurepanel.h"
+#include "common/wholefile.h"
+#include "export/exportcommands.h"
+#include "files/format.h"
+#include "files/reader.h"
+#include "files/writer.h"
+#include "sim/generator.h"
+#include "tests/device/connect/rig.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,11 +2,11 @@
 // Open command run on a file in a temporary folder with scripted answers.
 #pragma once
 
-#include "format.h"
-#include "headlesswindow.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
+#include "files/format.h"
+#include "files/reader.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 
 #include <QFile>
 #include <QTemporaryDir>

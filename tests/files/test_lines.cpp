@@ -1,10 +1,10 @@
 // The line rules of measurement files (CR, LF, high-byte pairs, the 511-byte cut, empty line),
 // the cell splitter and the number cells, against plain models on random data.
-#include "columns.h"
-#include "commas.h"
-#include "linebuffer.h"
-#include "lines.h"
-#include "simd.h"
+#include "common/simd.h"
+#include "files/columns.h"
+#include "files/linebuffer.h"
+#include "files/scan/commas.h"
+#include "files/scan/lines.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>

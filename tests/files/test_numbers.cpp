@@ -1,9 +1,9 @@
 // The quick reading of short number cells and time cells against a reference conversion:
 // bit for bit on edge cases and random cells, through the whole Open command, with the
 // messages for invalid text unchanged.
-#include "fixture.h"
-#include "numbers.h"
-#include "times.h"
+#include "files/scan/numbers.h"
+#include "files/scan/times.h"
+#include "tests/files/fixture.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The Open command: the three forms, every failure of the table, filled-in and repeated
 // samples, the slot limit, event marks and the slot choice of two-channel files.
-#include "fixture.h"
+#include "tests/files/fixture.h"
 
 #include <QDir>
 #include <QTest>

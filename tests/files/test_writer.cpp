@@ -1,8 +1,8 @@
 // The measurement file writer: exact bytes, the overwrite question, a file that cannot be
 // created or written (the old file stays, nothing partial is left), and the round trip
 // through the reader.
-#include "fixture.h"
-#include "writer.h"
+#include "files/writer.h"
+#include "tests/files/fixture.h"
 
 #include <QBuffer>
 #include <QDir>

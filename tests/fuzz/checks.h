@@ -2,7 +2,7 @@
 // broken one aborts with its text, which libFuzzer reports as a crash and keeps the input.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <cmath>
 #include <cstdio>

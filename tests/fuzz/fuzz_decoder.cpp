@@ -2,10 +2,10 @@
 // notifications of 1 to 244 bytes, then the writer on what was decoded and the read-back of
 // what it wrote. Input: one byte n (taken modulo 16), n notification sizes (1 + byte % 244,
 // used in turn; with none, 244 each), then the stream.
-#include "checks.h"
-#include "decodingsink.h"
-#include "reader.h"
-#include "writer.h"
+#include "files/reader.h"
+#include "files/writer.h"
+#include "sim/decodingsink.h"
+#include "tests/fuzz/checks.h"
 
 #include <QBuffer>
 #include <QList>

@@ -7,10 +7,10 @@
 // byte, then the bytes), a mark count and the marks (2 bytes each), then the samples: per
 // sample and channel a status word (2 bytes) and eleven values (Batt, Nirs, Acc, Gyr; 4 bytes
 // each as raw bits, else 2 bytes: thousandths).
-#include "../export/exportchecks.h"
-#include "checks.h"
-#include "edf.h"
-#include "snirf.h"
+#include "export/edf.h"
+#include "export/snirf.h"
+#include "tests/export/exportchecks.h"
+#include "tests/fuzz/checks.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Fuzz target: the settings file's line rules. Input: one byte choosing a key the program
 // writes, four bytes of its value (big-endian), then the file's contents. A written key must
 // read back, writing it again must change nothing, and no other key may change.
-#include "checks.h"
-#include "inifile.h"
+#include "app/inifile.h"
+#include "tests/fuzz/checks.h"
 
 #include <QList>
 #include <QPair>

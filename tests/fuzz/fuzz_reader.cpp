@@ -1,10 +1,10 @@
 // Fuzz target: the whole Open command on a file's bytes, with 0 to 3 slots already in use.
 // Input: one control byte (bits 0-3: the slots in use, at most three; bit 4: they were
 // entered from the highest down; bit 5: they show a Vm732), then the file's bytes.
-#include "checks.h"
-#include "headlesswindow.h"
-#include "reader.h"
-#include "scriptedprompts.h"
+#include "files/reader.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "tests/fuzz/checks.h"
 
 #include <QByteArray>
 #include <QLocale>

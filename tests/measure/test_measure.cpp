@@ -2,11 +2,11 @@
 // the block summaries against a sample-by-sample pass on random recordings with every kind of
 // unused sample, exact results where they must be exact, and the reasons a kinetics value is
 // absent.
-#include "headlesswindow.h"
-#include "intervals.h"
-#include "kinetics.h"
-#include "measureindex.h"
-#include "store.h"
+#include "measure/intervals.h"
+#include "measure/kinetics.h"
+#include "measure/measureindex.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -2,8 +2,8 @@
 // device-error samples, a constant series, a synthetic recovery, spans of one sample, the
 // event intervals, clock-time spans across midnight and a full slot; measure_check.py reads
 // each file on its own and computes every statistic again.
-#include "generator.h"
-#include "store.h"
+#include "sim/generator.h"
+#include "store/store.h"
 
 #include <QDir>
 #include <QFileInfo>

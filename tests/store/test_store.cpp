@@ -1,6 +1,6 @@
 // Slot choice, entering a measurement, averaging, time grid and date-times of the store.
-#include "headlesswindow.h"
-#include "store.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -1,5 +1,5 @@
 // keldra-tool decode, command and encode, run as the operator would.
-#include "sensorrecording.h"
+#include "sim/sensorrecording.h"
 
 #include <QFile>
 #include <QJsonDocument>

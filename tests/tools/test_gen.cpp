@@ -1,9 +1,9 @@
 // keldra-gen: the same seed gives the same bytes, every form opens cleanly in the viewer's
 // reader with the marks, gaps and unreadable lines asked for, and the values look recorded.
-#include "headlesswindow.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
+#include "files/reader.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // The manual's Markdown-to-PDF step: pages, embedded pictures, and refusal of a missing one.
-#include "markdownpdf.h"
+#include "tools/manualpdf/markdownpdf.h"
 
 #include <QFile>
 #include <QImage>

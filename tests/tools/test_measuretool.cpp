@@ -1,14 +1,14 @@
 // keldra-tool measure end to end: the span options, exit statuses and messages, the exact
 // shape of its JSON Lines and of its CSV table, and the numbers against the library run in
 // this process on the same file.
-#include "generator.h"
-#include "headlesswindow.h"
-#include "intervals.h"
-#include "kinetics.h"
-#include "measureindex.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
+#include "files/reader.h"
+#include "measure/intervals.h"
+#include "measure/kinetics.h"
+#include "measure/measureindex.h"
+#include "sim/generator.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,11 +1,11 @@
 // keldra-tool read end to end: the program is run on files in a temporary folder and its
 // JSON Lines are checked against the reader run in this process.
-#include "format.h"
-#include "headlesswindow.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
-#include "version.h"
+#include "common/version.h"
+#include "files/format.h"
+#include "files/reader.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,9 +1,9 @@
 // The main window under a real window manager (run-in-x starts Xvfb and openbox): the stored
 // place is the outer frame in device pixels, start/Exit/start keeps it, every start lies on
 // the available screen, and a graph window shows the recording it names after a close.
-#include "form1fixture.h"
-#include "graphwindow.h"
-#include "windowplace.h"
+#include "app/graphwindow.h"
+#include "app/windowplace.h"
+#include "tests/app/form1fixture.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // keldra-gen: writes synthetic measurement files for tests, benchmarks and screenshots.
-#include "generator.h"
-#include "version.h"
+#include "common/version.h"
+#include "sim/generator.h"
 
 #include <QCoreApplication>
 #include <QFile>

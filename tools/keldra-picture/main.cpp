@@ -3,10 +3,10 @@
 //   keldra-picture png|svg|pdf FILE OUT
 // Exit status 0 on success, 1 when the file cannot be read or the picture written, 2 for a
 // usage error.
-#include "form1.h"
-#include "picture.h"
-#include "scriptedprompts.h"
-#include "version.h"
+#include "app/form1.h"
+#include "common/version.h"
+#include "export/picture.h"
+#include "sim/scriptedprompts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,10 +1,10 @@
 // keldra-sensor-sim: a simulated BlueZ daemon with Keldra sensors behind it, for a private
 // D-Bus bus standing in for the system bus (see scripts/sensor-bus).
-#include "objecttree.h"
-#include "sensorsetup.h"
-#include "simadapter.h"
-#include "simcontrol.h"
-#include "version.h"
+#include "common/version.h"
+#include "tools/keldra-sensor-sim/objecttree.h"
+#include "tools/keldra-sensor-sim/sensorsetup.h"
+#include "tools/keldra-sensor-sim/simadapter.h"
+#include "tools/keldra-sensor-sim/simcontrol.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

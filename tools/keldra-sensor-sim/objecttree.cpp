@@ -1,5 +1,5 @@
 // The simulator's D-Bus object tree (see objecttree.h).
-#include "objecttree.h"
+#include "tools/keldra-sensor-sim/objecttree.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>

@@ -1,10 +1,10 @@
 // From a sensor description to the sensor model (see sensorsetup.h).
-#include "sensorsetup.h"
+#include "tools/keldra-sensor-sim/sensorsetup.h"
 
-#include "headlesswindow.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
+#include "files/reader.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
 
 bool loadRecording(const SensorSpec &sensorSpec, SensorRecording *recording, QString *error)
 {

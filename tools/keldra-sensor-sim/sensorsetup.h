@@ -1,8 +1,8 @@
 // From a sensor description to the sensor model behind the simulated peripheral.
 #pragma once
 
-#include "sensormodel.h"
-#include "simconfig.h"
+#include "sim/sensormodel.h"
+#include "tools/keldra-sensor-sim/simconfig.h"
 
 // The recording of sensorSpec: its measurement file read as the viewer reads it, or a generated
 // one. False with a message when the file cannot be used.

@@ -1,5 +1,5 @@
 // The simulated adapter (see simadapter.h).
-#include "simadapter.h"
+#include "tools/keldra-sensor-sim/simadapter.h"
 
 #include <QDBusServiceWatcher>
 #include <QTimer>

@@ -2,9 +2,9 @@
 // removal) and the BlueZ manager object /org/bluez.
 #pragma once
 
-#include "objecttree.h"
-#include "simconfig.h"
-#include "simdevice.h"
+#include "tools/keldra-sensor-sim/objecttree.h"
+#include "tools/keldra-sensor-sim/simconfig.h"
+#include "tools/keldra-sensor-sim/simdevice.h"
 
 #include <QList>
 #include <QObject>

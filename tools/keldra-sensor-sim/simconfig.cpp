@@ -1,5 +1,5 @@
 // Parsing the simulator's sensor descriptions.
-#include "simconfig.h"
+#include "tools/keldra-sensor-sim/simconfig.h"
 
 #include <QStringList>
 

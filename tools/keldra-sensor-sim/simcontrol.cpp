@@ -1,9 +1,9 @@
 // The simulator's control interface (see simcontrol.h).
-#include "simcontrol.h"
+#include "tools/keldra-sensor-sim/simcontrol.h"
 
-#include "simadapter.h"
-#include "simconfig.h"
-#include "simdevice.h"
+#include "tools/keldra-sensor-sim/simadapter.h"
+#include "tools/keldra-sensor-sim/simconfig.h"
+#include "tools/keldra-sensor-sim/simdevice.h"
 
 #include <QDBusVariant>
 

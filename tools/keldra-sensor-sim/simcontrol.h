@@ -2,8 +2,8 @@
 // BlueZ tree: tests and demos read what each sensor received and holds, and switch faults.
 #pragma once
 
-#include "objecttree.h"
-#include "sensorrecording.h"
+#include "sim/sensorrecording.h"
+#include "tools/keldra-sensor-sim/objecttree.h"
 
 #include <QList>
 #include <QObject>

@@ -1,5 +1,5 @@
 // One simulated peripheral on the BlueZ object tree (see simdevice.h).
-#include "simdevice.h"
+#include "tools/keldra-sensor-sim/simdevice.h"
 
 #include <QDBusArgument>
 #include <QDBusServiceWatcher>

@@ -5,9 +5,9 @@
 // notifications onto the bus at the sensor's pace.
 #pragma once
 
-#include "objecttree.h"
-#include "sensormodel.h"
-#include "simconfig.h"
+#include "sim/sensormodel.h"
+#include "tools/keldra-sensor-sim/objecttree.h"
+#include "tools/keldra-sensor-sim/simconfig.h"
 
 #include <QByteArray>
 #include <QObject>

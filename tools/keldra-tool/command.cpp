@@ -1,9 +1,9 @@
 // keldra-tool command: the bytes of the one write the viewer makes to the sensor for an
 // upload, a set-up, a cancel or a clear.
-#include "commands.h"
-#include "jsonout.h"
-#include "protocol.h"
-#include "tool.h"
+#include "device/commands.h"
+#include "device/protocol.h"
+#include "tools/keldra-tool/jsonout.h"
+#include "tools/keldra-tool/tool.h"
 
 #include <QDateTime>
 

@@ -1,17 +1,17 @@
 // keldra-tool decode: an upload stream fed to the viewer's frame receiver as if it came from
 // the named sensor; prints the progress texts, messages, the save, its read-back and the
 // entered recording.
-#include "headlessconnectview.h"
-#include "headlesswindow.h"
-#include "inputfile.h"
-#include "jsonout.h"
-#include "linksession.h"
-#include "packetdecoder.h"
-#include "scriptedprompts.h"
-#include "simulatedcentral.h"
-#include "store.h"
-#include "tool.h"
-#include "writer.h"
+#include "device/linksession.h"
+#include "device/packetdecoder.h"
+#include "files/inputfile.h"
+#include "files/writer.h"
+#include "sim/headlessconnectview.h"
+#include "sim/scriptedprompts.h"
+#include "sim/simulatedcentral.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
+#include "tools/keldra-tool/jsonout.h"
+#include "tools/keldra-tool/tool.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 // keldra-tool encode: the byte stream a sensor would send for a measurement file (header
 // packet, then one data packet per sample, framed and escaped), by the simulated sensor's own
 // encoder.
-#include "headlesswindow.h"
-#include "jsonout.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "sensorrecording.h"
-#include "store.h"
-#include "tool.h"
+#include "files/reader.h"
+#include "sim/scriptedprompts.h"
+#include "sim/sensorrecording.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
+#include "tools/keldra-tool/jsonout.h"
+#include "tools/keldra-tool/tool.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,13 +1,13 @@
 // keldra-tool export: reads a measurement file as the Open command does and writes it as SNIRF
 // or EDF+, or the main window's picture of it as PNG, SVG or PDF. The pictures need the
 // widgets, which this program does not load: keldra-picture, beside it, draws them.
-#include "exportformat.h"
-#include "headlesswindow.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
-#include "tool.h"
-#include "wholefile.h"
+#include "common/wholefile.h"
+#include "export/exportformat.h"
+#include "files/reader.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
+#include "tools/keldra-tool/tool.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // JSON Lines helpers of keldra-tool.
-#include "jsonout.h"
+#include "tools/keldra-tool/jsonout.h"
 
 #include <charconv>
 #include <cmath>

@@ -2,7 +2,7 @@
 // objects every subcommand prints for a measurement header and a sample.
 #pragma once
 
-#include "store.h"
+#include "store/store.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
 // keldra-tool: the viewer's own procedures run from the command line, one subcommand each;
 // output is JSON Lines on stdout.
-#include "tool.h"
-#include "version.h"
+#include "common/version.h"
+#include "tools/keldra-tool/tool.h"
 
-#include "inputfile.h"
+#include "files/inputfile.h"
 
 #include <QCoreApplication>
 #include <cstdio>

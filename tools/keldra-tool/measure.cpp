@@ -1,13 +1,13 @@
 // keldra-tool measure: reads a measurement file as the Open command does and prints the
 // statistics and recovery kinetics of spans of its recording, as JSON Lines or one CSV table.
-#include "headlesswindow.h"
-#include "intervals.h"
-#include "kinetics.h"
-#include "measureindex.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
-#include "tool.h"
+#include "files/reader.h"
+#include "measure/intervals.h"
+#include "measure/kinetics.h"
+#include "measure/measureindex.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
+#include "tools/keldra-tool/tool.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,12 +1,12 @@
 // keldra-tool read: the viewer's Open command on one file, with the store prepared as if
 // some measurements were already shown; prints what was shown and entered.
-#include "headlesswindow.h"
-#include "inputfile.h"
-#include "jsonout.h"
-#include "reader.h"
-#include "scriptedprompts.h"
-#include "store.h"
-#include "tool.h"
+#include "files/inputfile.h"
+#include "files/reader.h"
+#include "sim/scriptedprompts.h"
+#include "store/headlesswindow.h"
+#include "store/store.h"
+#include "tools/keldra-tool/jsonout.h"
+#include "tools/keldra-tool/tool.h"
 
 #include <QFileInfo>
 #include <QLocale>

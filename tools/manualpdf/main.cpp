@@ -1,6 +1,6 @@
 // manualpdf: turns the user manual (Markdown with images) into the PDF that lies beside the
 // viewer. Build-time tool: manualpdf INPUT.md OUTPUT.pdf [IMAGE_DIR...]
-#include "markdownpdf.h"
+#include "tools/manualpdf/markdownpdf.h"
 
 #include <QGuiApplication>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 // Markdown to PDF for the user manual.
-#include "markdownpdf.h"
+#include "tools/manualpdf/markdownpdf.h"
 
-#include "pdfoutline.h"
+#include "tools/manualpdf/pdfoutline.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>

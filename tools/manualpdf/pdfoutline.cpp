@@ -1,6 +1,6 @@
 // PDF bookmarks appended as an incremental update: new outline objects, the catalog again with
 // /Outlines, and a cross-reference section pointing back at the original one.
-#include "pdfoutline.h"
+#include "tools/manualpdf/pdfoutline.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,15 +1,15 @@
 // manualshots: takes the user manual's screenshots from the real windows, filled with made-up
 // recordings. Build-time tool: manualshots OUTPUT_DIR (PNG files land in OUTPUT_DIR/images).
-#include "about.h"
-#include "conditionsettings.h"
-#include "form1.h"
-#include "form3.h"
-#include "measurepanel.h"
-#include "packetdecoder.h"
-#include "samplefiles.h"
-#include "scriptedprompts.h"
-#include "sensormodel.h"
-#include "simulatedcentral.h"
+#include "app/about.h"
+#include "app/form1.h"
+#include "app/measurepanel.h"
+#include "device/conditionsettings.h"
+#include "device/connect/form3.h"
+#include "device/packetdecoder.h"
+#include "sim/scriptedprompts.h"
+#include "sim/sensormodel.h"
+#include "sim/simulatedcentral.h"
+#include "tools/manualshots/samplefiles.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // Made-up recordings entered into the store as the file reader enters them.
-#include "samplefiles.h"
+#include "tools/manualshots/samplefiles.h"
 
-#include "store.h"
+#include "store/store.h"
 
 #include <cmath>
 

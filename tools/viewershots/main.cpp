@@ -3,9 +3,9 @@
 // picture as an operator sees it.
 //   viewershots OUTPUT_DIR [SAMPLES]   (SAMPLES: length of the longest recording, default 648000,
 //   18 h)
-#include "form1.h"
-#include "generator.h"
-#include "scriptedprompts.h"
+#include "app/form1.h"
+#include "sim/generator.h"
+#include "sim/scriptedprompts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The Connect dialog on simulated sensors, with scripted prompts and settings in memory.
 #pragma once
 
-#include "conditionsettings.h"
-#include "form3.h"
-#include "packetdecoder.h"
-#include "scriptedprompts.h"
-#include "sensormodel.h"
-#include "simulatedcentral.h"
-#include "store.h"
-#include "updown.h"
+#include "device/conditionsettings.h"
+#include "device/connect/form3.h"
+#include "device/connect/updown.h"
+#include "device/packetdecoder.h"
+#include "sim/scriptedprompts.h"
+#include "sim/sensormodel.h"
+#include "sim/simulatedcentral.h"
+#include "store/store.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 // The Connect dialog through its widgets, offscreen, with simulated sensors: scan, upload,
 // save, cancel, set-up, settings and the sensor's misbehaviours.
-#include "commands.h"
-#include "rig.h"
-#include "writer.h"
+#include "device/commands.h"
+#include "files/writer.h"
+#include "tests/device/connect/rig.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -2,7 +2,7 @@
 // a lost link, the dialog going away): afterwards it is idle and unlinked and has said what the
 // operator must know exactly once. Also: a double click on Upload never cancels, waits look
 // busy, texts fit their controls, the progress display belongs to its sensor.
-#include "rig.h"
+#include "tests/device/connect/rig.h"
 
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
