@@ -95,7 +95,7 @@ void Form2::FormCreate()
     Label3->adjustSize();
 }
 
-void A1Click(Form2 *form)
+void about::A1Click(Form2 *form)
 {
     form->exec();
 }

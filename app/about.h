@@ -28,5 +28,8 @@ private:
     void FormCreate();
 };
 
+// The About command's handler, apart from the main window's member of the same name.
+namespace about {
 // About: shows the box modally; the result is ignored.
 void A1Click(Form2 *form);
+} // namespace about

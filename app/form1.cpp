@@ -12,6 +12,7 @@
 #include "device/packetdecoder.h"
 #include "display/displaystate.h"
 #include "display/interaction.h"
+#include "display/interactionwidgets.h"
 #include "display/spankeys.h"
 
 #include <QCheckBox>
@@ -169,7 +170,7 @@ void Form1::FormCreate()
         wi.CHCheckBox->hide();
     }
     setStoreWindow(this);
-    ResetInteraction();
+    interaction::ResetInteraction();
     attachInteraction();
     attachSpanGestures();
 }

@@ -55,7 +55,8 @@ void Form1::connectHandlers()
     }
     Panel1->onResize = [this] { FormResize(); };
 
-    connect(CHLinkCheckBox, &QCheckBox::toggled, this, [](bool on) { CHLinkCheckBoxClick(on); });
+    connect(CHLinkCheckBox, &QCheckBox::toggled, this,
+            [](bool on) { interaction::CHLinkCheckBoxClick(on); });
 
     connect(O1, &QAction::triggered, this, &Form1::O1Click);
     connect(L1, &QAction::triggered, this, &Form1::L1Click);
@@ -157,14 +158,14 @@ void Form1::E3Click(int w)
 
 void Form1::H2Click()
 {
-    ::H2Click(m_prompts);
+    help::H2Click(m_prompts);
 }
 
 void Form1::A1Click()
 {
     if (!m_about)
         m_about = new Form2(this);
-    ::A1Click(m_about);
+    about::A1Click(m_about);
 }
 
 void Form1::X1Click()
@@ -217,5 +218,5 @@ void Form1::SensorComboBoxChange()
 
 void Form1::ScrollBar1Change(int w)
 {
-    ::ScrollBar1Change(w, WinInfo[w].ScrollBar->value());
+    interaction::ScrollBar1Change(w, WinInfo[w].ScrollBar->value());
 }

@@ -3,7 +3,7 @@
 #include "app/graphwindow.h"
 #include "app/measurepanel.h"
 #include "display/displaystate.h"
-#include "display/interaction.h"
+#include "display/interactionwidgets.h"
 #include "display/trendplot.h"
 
 #include <QComboBox>

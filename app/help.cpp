@@ -128,7 +128,7 @@ bool openHelp(Prompts &prompts, const QStringList &folders, const DocumentOpener
     return false;
 }
 
-void H2Click(Prompts &prompts)
+void help::H2Click(Prompts &prompts)
 {
     openHelp(prompts, helpFolders());
 }

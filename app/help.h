@@ -64,5 +64,8 @@ inline bool openHelp(Prompts &prompts, const QString &folder, const DocumentOpen
     return openHelp(prompts, QStringList{folder}, opener);
 }
 
+// The Help command's handler, apart from the main window's member of the same name.
+namespace help {
 // Help: opens the manual beside the executable (or where the package installed it).
 void H2Click(Prompts &prompts);
+} // namespace help

@@ -4,24 +4,8 @@
 #include "display/displaystate.h"
 #include "display/plotgeometry.h"
 
-#include <QEvent>
-#include <QGroupBox>
-#include <QLabel>
-#include <QMouseEvent>
-#include <QScrollBar>
-#include <QWidget>
 #include <cmath>
 #include <cstdlib>
-
-int32_t DragWindow = -1;
-int32_t DragX = 0;
-int32_t DragY = 0;
-int32_t DragPos = 0;
-int32_t DragOffset = 0;
-int32_t DragSamplesPerPixel = 1;
-int32_t DragAxis = -1;
-bool DragMoved = false;
-bool ClickPending = false;
 
 namespace {
 
@@ -31,6 +15,24 @@ constexpr int PLOT_MARGIN_RIGHT = PLOT_MARGIN - PLOT_LEFT;
 constexpr int PLOT_BANDS = 2 * LABEL_BAND;
 constexpr int OFFSET_MAX = 100;
 
+// The drag from the last press to its release: the window, pointer, scroll position, offset
+// and compression at the press, and what the pointer has done since.
+struct DragRecord
+{
+    enum Axis : int32_t { Undecided = -1, Horizontal = 0, Vertical = 1 };
+
+    int32_t DragWindow = -1;
+    int32_t DragX = 0;
+    int32_t DragY = 0;
+    int32_t DragPos = 0;
+    int32_t DragOffset = 0;
+    int32_t DragSamplesPerPixel = 1;
+    Axis DragAxis = Undecided; // fixed by the first move out of the dead zone until the next press
+    bool DragMoved = false;    // the pointer left the dead zone since the press
+    bool ClickPending = false; // a left press that may still become a cursor click
+};
+
+DragRecord drag;
 InteractionControls *controls = nullptr;
 // True while the interlock moves the other windows: their changes are not passed on again.
 bool interlockMoving = false;
@@ -60,7 +62,8 @@ void pan(int w, int dx)
 {
     if (!controls->scrollVisible(w))
         return;
-    const int p = qBound(0, DragPos - WinInfo[w].SamplesPerPixel * dx, controls->scrollMaximum(w));
+    const int p =
+        qBound(0, drag.DragPos - WinInfo[w].SamplesPerPixel * dx, controls->scrollMaximum(w));
     if (p != controls->scrollPosition(w))
         controls->setScrollPosition(w, p);
 }
@@ -70,7 +73,7 @@ void shiftHeight(int w, int dy)
     const int plotHeight = controls->surfaceSize(w).height() - PLOT_BANDS;
     if (plotHeight < 1)
         return;
-    const int v = qBound(-OFFSET_MAX, floorDiv(dy * 100, plotHeight) + DragOffset, OFFSET_MAX);
+    const int v = qBound(-OFFSET_MAX, floorDiv(dy * 100, plotHeight) + drag.DragOffset, OFFSET_MAX);
     if (v != WinInfo[w].Offset) {
         WinInfo[w].Offset = v;
         controls->repaint(w);
@@ -80,7 +83,7 @@ void shiftHeight(int w, int dy)
 void compress(int w, int dx)
 {
     WINDOW_INFO_TYPE &win = WinInfo[w];
-    int z = DragSamplesPerPixel - floorDiv(dx, COMPRESSION_STEP_PX);
+    int z = drag.DragSamplesPerPixel - floorDiv(dx, COMPRESSION_STEP_PX);
     if (z < 1)
         z = 1;
     else if (z > win.MaxSamplesPerPixel)
@@ -121,14 +124,11 @@ InteractionControls *interactionControls()
     return controls;
 }
 
+namespace interaction {
+
 void ResetInteraction()
 {
-    DragWindow = -1;
-    DragX = DragY = DragPos = DragOffset = 0;
-    DragSamplesPerPixel = 1;
-    DragAxis = -1;
-    DragMoved = false;
-    ClickPending = false;
+    drag = DragRecord();
     interlockMoving = false;
 }
 
@@ -138,53 +138,54 @@ void PaintBox1MouseDown(int w, Qt::MouseButton button, Qt::MouseButtons, int x, 
         return;
     if (button != Qt::LeftButton && button != Qt::RightButton && button != Qt::MiddleButton)
         return;
-    DragWindow = w;
-    DragX = x;
-    DragY = y;
-    DragPos = controls->scrollPosition(w);
-    DragOffset = WinInfo[w].Offset;
-    DragSamplesPerPixel = WinInfo[w].SamplesPerPixel;
-    DragAxis = -1;
-    DragMoved = false;
-    if (button == Qt::LeftButton)
-        ClickPending = true;
+    // A right or middle press leaves a pending click of a left press that is still held.
+    drag = {.DragWindow = w,
+            .DragX = x,
+            .DragY = y,
+            .DragPos = controls->scrollPosition(w),
+            .DragOffset = WinInfo[w].Offset,
+            .DragSamplesPerPixel = WinInfo[w].SamplesPerPixel,
+            .DragAxis = DragRecord::Undecided,
+            .DragMoved = false,
+            .ClickPending = drag.ClickPending || button == Qt::LeftButton};
 }
 
 void PaintBox1MouseMove(int w, Qt::MouseButtons shift, int x, int y)
 {
-    if (!controls || !inUse(w) || w != DragWindow)
+    if (!controls || !inUse(w) || w != drag.DragWindow)
         return;
     const bool left = shift.testFlag(Qt::LeftButton);
     const bool other = shift.testFlag(Qt::RightButton) || shift.testFlag(Qt::MiddleButton);
-    if (!((left && ClickPending) || other))
+    if (!((left && drag.ClickPending) || other))
         return;
-    const int dx = x - DragX;
-    const int dy = y - DragY;
-    if (dx == 0 && dy == 0 && DragAxis == -1)
+    const int dx = x - drag.DragX;
+    const int dy = y - drag.DragY;
+    if (dx == 0 && dy == 0 && drag.DragAxis == DragRecord::Undecided)
         return;
-    if (DragAxis == -1 && (std::abs(dx) > DRAG_DEAD_ZONE || std::abs(dy) > DRAG_DEAD_ZONE)) {
-        DragAxis = std::abs(dx) > std::abs(dy) ? 0 : 1;
-        DragMoved = true;
+    if (drag.DragAxis == DragRecord::Undecided &&
+        (std::abs(dx) > DRAG_DEAD_ZONE || std::abs(dy) > DRAG_DEAD_ZONE)) {
+        drag.DragAxis = std::abs(dx) > std::abs(dy) ? DragRecord::Horizontal : DragRecord::Vertical;
+        drag.DragMoved = true;
     }
     if (left) {
-        if (DragAxis == 0)
+        if (drag.DragAxis == DragRecord::Horizontal)
             pan(w, dx);
-        else if (DragAxis == 1)
+        else if (drag.DragAxis == DragRecord::Vertical)
             shiftHeight(w, dy);
-    } else if (DragAxis == 0) {
+    } else if (drag.DragAxis == DragRecord::Horizontal) {
         compress(w, dx);
     }
 }
 
 void PaintBox1MouseUp(int w, Qt::MouseButton button, Qt::MouseButtons, int x, int y)
 {
-    if (!controls || button != Qt::LeftButton || !ClickPending || DragMoved || w != DragWindow ||
-        !inUse(w) || WinInfo[w].SamplesPerPixel != 1) {
-        ClickPending = false;
+    const bool click = controls && button == Qt::LeftButton && drag.ClickPending &&
+                       !drag.DragMoved && w == drag.DragWindow && inUse(w) &&
+                       WinInfo[w].SamplesPerPixel == 1;
+    drag.ClickPending = false;
+    if (!click)
         return;
-    }
-    ClickPending = false;
-    if (CursorWindow != -1 && CursorWindow != DragWindow)
+    if (CursorWindow != -1 && CursorWindow != drag.DragWindow)
         controls->repaint(CursorWindow);
     removeCursor();
     const QSize size = controls->surfaceSize(w);
@@ -193,7 +194,7 @@ void PaintBox1MouseUp(int w, Qt::MouseButton button, Qt::MouseButtons, int x, in
         const int i = x - PLOT_LEFT + firstVisibleSample(w);
         if (i < DataInfo[WinInfo[w].DataNo].Ex_count) {
             CursorIndex = i;
-            CursorWindow = DragWindow;
+            CursorWindow = drag.DragWindow;
         }
     }
     controls->repaint(w);
@@ -233,6 +234,13 @@ void CHLinkCheckBoxClick(bool checked)
     }
 }
 
+} // namespace interaction
+
+bool hasReadout(int w, int i)
+{
+    return inUse(w) && i >= 0 && i < DataInfo[WinInfo[w].DataNo].Ex_count;
+}
+
 ReadoutTexts readoutTexts(int w, int i, const QLocale &locale)
 {
     ReadoutTexts t;
@@ -258,126 +266,4 @@ ReadoutTexts readoutTexts(int w, int i, const QLocale &locale)
         t.labels[k] = field(sample.Nirs[k], 6, 4) + QStringLiteral("[mM]");
     t.labels[3] = field(static_cast<double>(sample.Nirs[3]) * 100, 5, 1) + QStringLiteral("[%]");
     return t;
-}
-
-void showReadout(QGroupBox *box, QLabel *const labels[4], int w, int i, const QLocale &locale)
-{
-    if (!inUse(w) || i < 0 || i >= DataInfo[WinInfo[w].DataNo].Ex_count)
-        return;
-    const ReadoutTexts t = readoutTexts(w, i, locale);
-    box->setTitle(t.caption);
-    for (int k = 0; k < 4; ++k)
-        labels[k]->setText(t.labels[k]);
-    box->setVisible(true);
-}
-
-QSize WinInfoControls::surfaceSize(int w) const
-{
-    return WinInfo[w].PaintBox ? WinInfo[w].PaintBox->size() : QSize();
-}
-
-bool WinInfoControls::panelVisible(int w) const
-{
-    return WinInfo[w].Panel && !WinInfo[w].Panel->isHidden();
-}
-
-bool WinInfoControls::scrollVisible(int w) const
-{
-    return WinInfo[w].ScrollBar && !WinInfo[w].ScrollBar->isHidden();
-}
-
-int WinInfoControls::scrollPosition(int w) const
-{
-    return WinInfo[w].ScrollBar ? WinInfo[w].ScrollBar->value() : 0;
-}
-
-int WinInfoControls::scrollMaximum(int w) const
-{
-    return WinInfo[w].ScrollBar ? WinInfo[w].ScrollBar->maximum() : 0;
-}
-
-void WinInfoControls::setScrollPosition(int w, int position)
-{
-    if (WinInfo[w].ScrollBar)
-        WinInfo[w].ScrollBar->setValue(position);
-}
-
-void WinInfoControls::setScrollSteps(int w, int small, int large)
-{
-    if (!WinInfo[w].ScrollBar)
-        return;
-    WinInfo[w].ScrollBar->setSingleStep(small);
-    WinInfo[w].ScrollBar->setPageStep(large);
-}
-
-void WinInfoControls::repaint(int w)
-{
-    if (WinInfo[w].PaintBox)
-        WinInfo[w].PaintBox->update();
-}
-
-namespace {
-
-// Turns the mouse events of one drawing surface into the handlers' calls.
-class SurfaceMouse : public QObject
-{
-public:
-    SurfaceMouse(int w, QObject *parent) : QObject(parent), m_window(w) {}
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            down(static_cast<QMouseEvent *>(event));
-            break;
-        case QEvent::MouseButtonDblClick: {
-            // The second press of a double click arrives as this event alone.
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::LeftButton)
-                PaintBox1DblClick(m_window);
-            down(mouse);
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const QPoint p = mouse->position().toPoint();
-            PaintBox1MouseMove(m_window, mouse->buttons(), p.x(), p.y());
-            break;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto *mouse = static_cast<QMouseEvent *>(event);
-            const QPoint p = mouse->position().toPoint();
-            PaintBox1MouseUp(m_window, mouse->button(), mouse->buttons(), p.x(), p.y());
-            break;
-        }
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    void down(QMouseEvent *mouse)
-    {
-        const QPoint p = mouse->position().toPoint();
-        PaintBox1MouseDown(m_window, mouse->button(), mouse->buttons(), p.x(), p.y());
-    }
-
-    int m_window;
-};
-
-WinInfoControls widgetControls;
-
-} // namespace
-
-void attachInteraction()
-{
-    setInteractionControls(&widgetControls);
-    for (int w = 0; w < SLOT_COUNT; ++w) {
-        QWidget *surface = WinInfo[w].PaintBox;
-        // Once per surface, however often the window's creation step runs.
-        if (surface && !surface->findChild<SurfaceMouse *>(QString(), Qt::FindDirectChildrenOnly))
-            surface->installEventFilter(new SurfaceMouse(w, surface));
-    }
 }

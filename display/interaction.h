@@ -1,6 +1,7 @@
 // Mouse, cursor, readout and scrolling of the graph windows: panning, the height shift, the
 // horizontal compression, the readout cursor, absorbed scroll moves and the interlock. The
-// logic works on WinInfo and reaches the controls through InteractionControls.
+// logic works on WinInfo and reaches the controls through InteractionControls; the widgets'
+// side is in display/interactionwidgets.h.
 #pragma once
 
 #include "store/store.h"
@@ -21,7 +22,8 @@ public:
     virtual bool scrollVisible(int w) const = 0;
     virtual int scrollPosition(int w) const = 0;
     virtual int scrollMaximum(int w) const = 0;
-    // Must run ScrollBar1Change(w, position) before returning when the position changes.
+    // Must run interaction::ScrollBar1Change(w, position) before returning when the position
+    // changes.
     virtual void setScrollPosition(int w, int position) = 0;
     // Small and large change of the scroll bar, samples.
     virtual void setScrollSteps(int w, int small, int large) = 0;
@@ -34,17 +36,6 @@ void setInteractionControls(InteractionControls *controls);
 // The controls set, or nullptr.
 InteractionControls *interactionControls();
 
-// Drag state: the window, pointer, scroll position, offset and compression at the last press.
-extern int32_t DragWindow;
-extern int32_t DragX;
-extern int32_t DragY;
-extern int32_t DragPos;
-extern int32_t DragOffset;
-extern int32_t DragSamplesPerPixel;
-extern int32_t DragAxis;  // -1 undecided, 0 horizontal, 1 vertical
-extern bool DragMoved;    // the pointer left the dead zone since the press
-extern bool ClickPending; // a left press that may still become a cursor click
-
 // Pixels the pointer may wander before a press becomes a drag.
 inline constexpr int DRAG_DEAD_ZONE = 5;
 // Pointer travel that changes the compression by one sample per pixel.
@@ -52,7 +43,11 @@ inline constexpr int COMPRESSION_STEP_PX = 50;
 // Largest small or large change a scroll bar takes.
 inline constexpr int SCROLL_STEP_MAX = 32767;
 
-// Drag state as at start-up.
+// The graph windows' mouse, scroll bar and Interlock handlers. They keep the drag between a
+// press and its release to themselves.
+namespace interaction {
+
+// Drag and interlock state as at start-up.
 void ResetInteraction();
 
 // Mouse handlers of the drawing surfaces; w is the surface's window (0..3), x and y are
@@ -70,6 +65,12 @@ void ScrollBar1Change(int w, int position);
 // The Interlock check box changed: checked takes the current positions as link bases.
 void CHLinkCheckBoxClick(bool checked);
 
+} // namespace interaction
+
+// True when window w (any int) shows a measurement and i is one of its samples: the readout
+// has something to show.
+bool hasReadout(int w, int i);
+
 // The readout panel's texts for sample i of window w's measurement.
 struct ReadoutTexts
 {
@@ -77,30 +78,3 @@ struct ReadoutTexts
     QString labels[4]; // OXHb, DXHb, TOHb, StO2
 };
 ReadoutTexts readoutTexts(int w, int i, const QLocale &locale);
-
-class QGroupBox;
-class QLabel;
-class QWidget;
-
-// InteractionControls on the controls bound in WinInfo.
-class WinInfoControls : public InteractionControls
-{
-public:
-    QSize surfaceSize(int w) const override;
-    bool panelVisible(int w) const override;
-    bool scrollVisible(int w) const override;
-    int scrollPosition(int w) const override;
-    int scrollMaximum(int w) const override;
-    void setScrollPosition(int w, int position) override;
-    void setScrollSteps(int w, int small, int large) override;
-    void repaint(int w) override;
-};
-
-// Makes the handlers act on the controls bound in WinInfo and routes the mouse events of
-// every WinInfo[w].PaintBox to them. Call once the references are bound; the scroll bars'
-// changes are the main window's to pass to ScrollBar1Change.
-void attachInteraction();
-
-// Readout update: fills and shows box and labels (OXHb, DXHb, TOHb, StO2) from sample i of
-// window w.
-void showReadout(QGroupBox *box, QLabel *const labels[4], int w, int i, const QLocale &locale);

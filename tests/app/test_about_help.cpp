@@ -123,7 +123,7 @@ private slots:
             form.move(30, 40);
             child<QPushButton>(&form, "OkButton")->click();
         });
-        A1Click(&form);
+        about::A1Click(&form);
         QVERIFY(!form.isVisible());
         QVERIFY2((firstCentre - main.geometry().center()).manhattanLength() < 40,
                  qPrintable(QStringLiteral("%1,%2").arg(firstCentre.x()).arg(firstCentre.y())));
@@ -132,7 +132,7 @@ private slots:
             second = form.pos();
             form.accept();
         });
-        A1Click(&form);
+        about::A1Click(&form);
         QCOMPARE(second, QPoint(30, 40));
         QCOMPARE(child<QLabel>(&form, "Label2")->text(), QStringLiteral("for Kel-Dra Ver2.0.9"));
     }
@@ -286,7 +286,7 @@ private slots:
         const QString before = QDir::currentPath();
         QVERIFY(QDir::setCurrent(dir.path()));
         ScriptedPrompts prompts;
-        H2Click(prompts);
+        help::H2Click(prompts);
         QDir::setCurrent(before);
         QCOMPARE(prompts.messages(), QStringList{QStringLiteral("Help file not found.")});
         // A relative folder would be the working folder again: refused.

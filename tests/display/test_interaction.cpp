@@ -30,7 +30,7 @@ public:
         if (p == pos[w])
             return;
         pos[w] = p;
-        ScrollBar1Change(w, p);
+        interaction::ScrollBar1Change(w, p);
     }
     void setScrollSteps(int w, int s, int l) override
     {
@@ -70,17 +70,17 @@ class TestInteraction : public QObject
 
     void click(int w, int x, int y, int wobbleX = 0, int wobbleY = 0)
     {
-        PaintBox1MouseDown(w, L, L, x, y);
+        interaction::PaintBox1MouseDown(w, L, L, x, y);
         if (wobbleX || wobbleY)
-            PaintBox1MouseMove(w, L, x + wobbleX, y + wobbleY);
-        PaintBox1MouseUp(w, L, {}, x + wobbleX, y + wobbleY);
+            interaction::PaintBox1MouseMove(w, L, x + wobbleX, y + wobbleY);
+        interaction::PaintBox1MouseUp(w, L, {}, x + wobbleX, y + wobbleY);
     }
 
     void drag(int w, Qt::MouseButton button, int x, int y, int dx, int dy)
     {
-        PaintBox1MouseDown(w, button, button, x, y);
-        PaintBox1MouseMove(w, button, x + dx, y + dy);
-        PaintBox1MouseUp(w, button, {}, x + dx, y + dy);
+        interaction::PaintBox1MouseDown(w, button, button, x, y);
+        interaction::PaintBox1MouseMove(w, button, x + dx, y + dy);
+        interaction::PaintBox1MouseUp(w, button, {}, x + dx, y + dy);
     }
 
 private slots:
@@ -88,7 +88,7 @@ private slots:
     {
         ResetStore();
         ResetDisplayState();
-        ResetInteraction();
+        interaction::ResetInteraction();
         fake = FakeControls();
         setInteractionControls(&fake);
         addWindow(0, 2000, 500);
@@ -185,19 +185,48 @@ private slots:
     void releaseOnOtherWindowIsNoClick()
     {
         addWindow(1, 1000);
-        PaintBox1MouseDown(0, L, L, 100, 100);
-        PaintBox1MouseUp(1, L, {}, 100, 100);
+        interaction::PaintBox1MouseDown(0, L, L, 100, 100);
+        interaction::PaintBox1MouseUp(1, L, {}, 100, 100);
         QCOMPARE(CursorWindow, -1);
         // The pending click is gone: a release on the first window does nothing either.
-        PaintBox1MouseUp(0, L, {}, 100, 100);
+        interaction::PaintBox1MouseUp(0, L, {}, 100, 100);
         QCOMPARE(CursorWindow, -1);
+    }
+
+    // Presses and releases at one point: L/R a left/right press, l/r their releases.
+    void onlyALeftPressMakesAClickPending_data()
+    {
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<int>("cursor");
+        QTest::newRow("left") << "Ll" << 600;
+        QTest::newRow("right pressed while left held") << "LRl" << 600;
+        QTest::newRow("right released before left") << "LRrl" << -1;
+        QTest::newRow("right only") << "Rl" << -1;
+        QTest::newRow("left after right") << "RrLl" << 600;
+    }
+    void onlyALeftPressMakesAClickPending()
+    {
+        QFETCH(QString, events);
+        QFETCH(int, cursor);
+        Qt::MouseButtons held;
+        for (const QChar e : events) {
+            const Qt::MouseButton button = e.toUpper() == u'L' ? L : R;
+            if (e.isUpper()) {
+                held |= button;
+                interaction::PaintBox1MouseDown(0, button, held, 120, 100);
+            } else {
+                held &= ~Qt::MouseButtons(button);
+                interaction::PaintBox1MouseUp(0, button, held, 120, 100);
+            }
+        }
+        QCOMPARE(CursorIndex, cursor);
     }
 
     void moveOnOtherWindowIsIgnored()
     {
         addWindow(1, 1000, 100);
-        PaintBox1MouseDown(0, L, L, 100, 100);
-        PaintBox1MouseMove(1, L, 200, 100);
+        interaction::PaintBox1MouseDown(0, L, L, 100, 100);
+        interaction::PaintBox1MouseMove(1, L, 200, 100);
         QCOMPARE(fake.pos[1], 100);
         QCOMPARE(fake.pos[0], 500);
     }
@@ -241,10 +270,10 @@ private slots:
         drag(0, L, 150, 10, 0, 220);
         QCOMPARE(WinInfo[0].Offset, 100);
         fake.repaints.clear();
-        PaintBox1DblClick(0);
+        interaction::PaintBox1DblClick(0);
         QCOMPARE(WinInfo[0].Offset, 0);
         QCOMPARE(fake.repaints, QList<int>({0}));
-        PaintBox1DblClick(0);
+        interaction::PaintBox1DblClick(0);
         QCOMPARE(fake.repaints.size(), 1);
         drag(0, L, 150, 210, 0, -300);
         QCOMPARE(WinInfo[0].Offset, -100);
@@ -252,13 +281,14 @@ private slots:
 
     void directionHoldsUntilNextPress()
     {
-        PaintBox1MouseDown(0, L, L, 150, 100);
-        PaintBox1MouseMove(0, L, 150, 150);
+        interaction::PaintBox1MouseDown(0, L, L, 150, 100);
+        interaction::PaintBox1MouseMove(0, L, 150, 150);
         QCOMPARE(WinInfo[0].Offset, 25);
-        PaintBox1MouseMove(0, L, 50, 150); // now mostly horizontal: still a height drag
+        // Now mostly horizontal: still a height drag.
+        interaction::PaintBox1MouseMove(0, L, 50, 150);
         QCOMPARE(fake.pos[0], 500);
         QCOMPARE(WinInfo[0].Offset, 25);
-        PaintBox1MouseUp(0, L, {}, 50, 150);
+        interaction::PaintBox1MouseUp(0, L, {}, 50, 150);
         QCOMPARE(CursorWindow, -1);
     }
 
@@ -302,8 +332,8 @@ private slots:
         WinInfo[0].MaxSamplesPerPixel = 400;
         drag(0, Qt::MiddleButton, 300, 100, -299, 0);
         QCOMPARE(WinInfo[0].SamplesPerPixel, 7);
-        PaintBox1MouseDown(0, R, R, 300, 100);
-        PaintBox1MouseMove(0, R, 300 - 50 * 400, 100);
+        interaction::PaintBox1MouseDown(0, R, R, 300, 100);
+        interaction::PaintBox1MouseMove(0, R, 300 - 50 * 400, 100);
         QCOMPARE(WinInfo[0].SamplesPerPixel, 400);
         QCOMPARE(fake.small[0], 400);
         QCOMPARE(fake.large[0], 32767);
@@ -332,16 +362,16 @@ private slots:
         WinInfo[0].SamplesPerPixel = 4;
         WinInfo[0].LastPos = 1000;
         for (int p : {1001, 1002, 1003}) {
-            ScrollBar1Change(0, p);
+            interaction::ScrollBar1Change(0, p);
             QVERIFY(fake.repaints.isEmpty());
             QCOMPARE(WinInfo[0].LastPos, 1000);
         }
-        ScrollBar1Change(0, 1004);
+        interaction::ScrollBar1Change(0, 1004);
         QCOMPARE(fake.repaints, QList<int>({0}));
         QCOMPARE(WinInfo[0].LastPos, 1004);
-        ScrollBar1Change(0, 1001);
+        interaction::ScrollBar1Change(0, 1001);
         QCOMPARE(fake.repaints.size(), 1);
-        ScrollBar1Change(0, 1000);
+        interaction::ScrollBar1Change(0, 1000);
         QCOMPARE(fake.repaints.size(), 2);
     }
 
@@ -349,7 +379,7 @@ private slots:
     {
         WinInfo[0].SamplesPerPixel = 4;
         WinInfo[0].LastPos = -1;
-        ScrollBar1Change(0, 2);
+        interaction::ScrollBar1Change(0, 2);
         QCOMPARE(fake.repaints, QList<int>({0}));
         QCOMPARE(WinInfo[0].LastPos, 2);
     }
@@ -358,16 +388,16 @@ private slots:
     {
         addWindow(1, 1000);
         click(0, 120, 100);
-        ScrollBar1Change(1, 1);
+        interaction::ScrollBar1Change(1, 1);
         QCOMPARE(CursorWindow, 0);
-        ScrollBar1Change(0, 501);
+        interaction::ScrollBar1Change(0, 501);
         QCOMPARE(CursorWindow, -1);
         QCOMPARE(CursorIndex, -1);
     }
 
     void scrollOfFreeWindowChangesNothing()
     {
-        ScrollBar1Change(2, 0);
+        interaction::ScrollBar1Change(2, 0);
         QCOMPARE(WinInfo[2].LastPos, -1);
         QVERIFY(fake.repaints.isEmpty());
     }
@@ -377,7 +407,7 @@ private slots:
         fake.pos[0] = 100;
         WinInfo[0].LastPos = 100;
         addWindow(1, 2000, 300);
-        CHLinkCheckBoxClick(true);
+        interaction::CHLinkCheckBoxClick(true);
         QCOMPARE(WinInfo[1].LinkBase, 300);
         QVERIFY(!WinInfo[0].LinkHold);
         fake.setScrollPosition(0, 150);
@@ -400,7 +430,7 @@ private slots:
     {
         addWindow(1, 2000, 300);
         addWindow(2, 2000, 0);
-        CHLinkCheckBoxClick(true);
+        interaction::CHLinkCheckBoxClick(true);
         fake.panel[1] = false;
         fake.scroll[2] = false;
         fake.setScrollPosition(0, 520);
@@ -411,8 +441,8 @@ private slots:
     void interlockOffPassesNothing()
     {
         addWindow(1, 2000, 300);
-        CHLinkCheckBoxClick(true);
-        CHLinkCheckBoxClick(false);
+        interaction::CHLinkCheckBoxClick(true);
+        interaction::CHLinkCheckBoxClick(false);
         QVERIFY(WinInfo[0].LinkHold && WinInfo[1].LinkHold);
         fake.setScrollPosition(0, 600);
         QCOMPARE(fake.pos[1], 300);
@@ -421,10 +451,40 @@ private slots:
     void absorbedMoveIsNotPassedOn()
     {
         addWindow(1, 2000, 300);
-        CHLinkCheckBoxClick(true);
+        interaction::CHLinkCheckBoxClick(true);
         WinInfo[0].SamplesPerPixel = 4;
         fake.setScrollPosition(0, 502);
         QCOMPARE(fake.pos[1], 300);
+    }
+
+    void readoutOnlyForASampleOfAWindowInUse_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("i");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("first sample") << 0 << 0 << true;
+        QTest::newRow("last sample") << 0 << 1999 << true;
+        QTest::newRow("past the end") << 0 << 2000 << false;
+        QTest::newRow("before the start") << 0 << -1 << false;
+        QTest::newRow("free window") << 1 << 0 << false;
+        QTest::newRow("slot out of range") << 2 << 0 << false;
+        QTest::newRow("last of another slot") << 3 << 9 << true;
+        QTest::newRow("past the end of another slot") << 3 << 10 << false;
+        QTest::newRow("no window") << -1 << 0 << false;
+        QTest::newRow("past the last window") << SLOT_COUNT << 0 << false;
+    }
+    void readoutOnlyForASampleOfAWindowInUse()
+    {
+        QFETCH(int, w);
+        QFETCH(int, i);
+        QFETCH(bool, shown);
+        WinInfo[2].DataNo = SLOT_COUNT;
+        // Window 3 shows slot 1, which holds fewer samples than slot 3 would.
+        DataInfo[1].Enable = true;
+        DataInfo[1].Ex_count = 10;
+        DataInfo[3].Ex_count = 500;
+        WinInfo[3].DataNo = 1;
+        QCOMPARE(hasReadout(w, i), shown);
     }
 
     void readoutFormats_data()

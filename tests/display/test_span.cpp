@@ -37,7 +37,7 @@ public:
             return;
         pos[w] = p;
         scrolls.append(w);
-        ScrollBar1Change(w, p);
+        interaction::ScrollBar1Change(w, p);
     }
     void setScrollSteps(int w, int s, int l) override
     {
@@ -81,7 +81,7 @@ private slots:
     {
         ResetStore();
         ResetDisplayState();
-        ResetInteraction();
+        interaction::ResetInteraction();
         fake = FakeControls{};
         setInteractionControls(&fake);
     }
