@@ -194,7 +194,6 @@ private:
     std::unique_ptr<ConditionSettings> m_conditions;
     Anchors m_anchors;
     QLabel *m_statusLabel = nullptr;
-    bool m_shown = false;
     WindowPlacer m_placer;
     MeasurePanel *m_measure = nullptr;
     Form2 *m_about = nullptr;
