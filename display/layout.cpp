@@ -81,7 +81,8 @@ void moveWindowRecord(int to, int from)
 WindowRelease releaseWindow(int w, const std::function<void(int to, int from)> &moved)
 {
     WindowRelease r;
-    if (w < 0 || w >= std::min(WindowCount, SLOT_COUNT))
+    const int count = std::min(WindowCount, SLOT_COUNT);
+    if (w < 0 || w >= count)
         return r;
     const int slot = WinInfo[w].DataNo;
     if (slot < 0 || slot >= SLOT_COUNT || !DataInfo[slot].Enable)
@@ -93,15 +94,15 @@ WindowRelease releaseWindow(int w, const std::function<void(int to, int from)> &
         CursorIndex = -1;
         r.cursorRemoved = true;
     }
-    for (int k = w; k < std::min(WindowCount, SLOT_COUNT) - 1; ++k) {
+    for (int k = w; k < count - 1; ++k) {
         moveWindowRecord(k, k + 1);
         if (moved)
             moved(k, k + 1);
     }
-    r.freed = std::min(WindowCount, SLOT_COUNT) - 1;
+    r.freed = count - 1;
     ResetWindowInfo(r.freed);
     DataInfo[slot].Enable = false;
-    --WindowCount;
+    WindowCount = count - 1;
     r.single = WindowCount < 2;
     r.none = WindowCount == 0;
     if (r.none)
