@@ -7,7 +7,6 @@
 #include "app/measurepanel.h"
 #include "app/settingslocation.h"
 #include "app/viewsettings.h"
-#include "app/windowplace.h"
 #include "device/connect/form3.h"
 #include "device/packetdecoder.h"
 #include "display/displaystate.h"
@@ -21,17 +20,13 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QWindow>
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -48,7 +43,10 @@ Form1::Form1(Prompts &prompts, const QString &settingsPath, QWidget *parent)
       m_ini(std::make_unique<IniFile>(settingsPath, prompts)),
       m_decoder(std::make_unique<PacketDecoder>()),
       m_conditions(std::make_unique<IniConditionSettings>(*m_ini)),
-      m_anchors(QSize(DESIGN_WIDTH, DESIGN_HEIGHT - STATUS_HEIGHT))
+      m_anchors(QSize(DESIGN_WIDTH, DESIGN_HEIGHT - STATUS_HEIGHT)),
+      m_placer(*this, QSize(MIN_WIDTH, MIN_HEIGHT), [this] {
+          return QSize(DESIGN_WIDTH, DESIGN_HEIGHT + menuBar()->sizeHint().height());
+      })
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("NIRS Data Viewer for Kel-Dra"));
@@ -64,14 +62,6 @@ Form1::Form1(Prompts &prompts, const QString &settingsPath, QWidget *parent)
     buildRightColumn();
     buildStatusBar();
     connectHandlers();
-    m_frameTimer.setInterval(FRAME_CHECK_MS);
-    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
-        fitPlacedFrame();
-        if (++m_frameChecks >= FRAME_CHECKS)
-            m_placePending = false;
-        if (!m_placePending)
-            m_frameTimer.stop();
-    });
     FormCreate();
     m_measure = new MeasurePanel(*this, prompts);
     resize(DESIGN_WIDTH, DESIGN_HEIGHT + menuBar()->sizeHint().height());
@@ -149,8 +139,6 @@ void Form1::FormCreate()
 {
     ResetStore();
     ResetDisplayState();
-    WindowCount = 0;
-    FreeNo = 0;
     GraphPanel *const panels[] = {Graph1Panel, Graph2Panel, Graph3Panel, Graph4Panel};
     PaintBox *const boxes[] = {PaintBox1, PaintBox2, PaintBox3, PaintBox4};
     QScrollBar *const bars[] = {ScrollBar1, ScrollBar2, ScrollBar3, ScrollBar4};
@@ -163,9 +151,6 @@ void Form1::FormCreate()
         wi.ScrollBar = bars[w];
         wi.CHCheckBox = checks[w];
         wi.InfoLabel = infos[w];
-        DataInfo[w].Enable = false;
-        ResetWindowInfo(w);
-        wi.LinkBase = 0;
         wi.Panel->hide();
         wi.CHCheckBox->hide();
     }
@@ -184,13 +169,13 @@ void Form1::setVisible(bool visible)
         FormShow();
     }
     QMainWindow::setVisible(visible);
-    applySizeLimit();
+    m_placer.applySizeLimit();
 }
 
 void Form1::FormShow()
 {
     IniBatch settings(*m_ini); // the settings file is read once for the whole step
-    placeWindow();
+    m_placer.place(readFormPlace(*m_ini));
     const ViewSettings s = readViewSettings(*m_ini);
     AmpComboBox->setCurrentIndex(s.amp);
     AveComboBox->setCurrentIndex(s.ave);
@@ -202,131 +187,24 @@ void Form1::FormShow()
     m_measure->restore(readMeasureSettings(*m_ini));
 }
 
-QSize Form1::frameExtra() const
-{
-    // Asked of the platform window: the widget's own copy is refreshed only by later events.
-    const QWindow *window = windowHandle();
-    if (!window)
-        return frameGeometry().size() - size();
-    // While the window manager reparents the window, X can report nonsense margins (minus the
-    // window's size): only a plausible frame counts as known.
-    const QMargins m = window->frameMargins();
-    const int largest = std::max({m.left(), m.top(), m.right(), m.bottom()});
-    const int smallest = std::min({m.left(), m.top(), m.right(), m.bottom()});
-    if (smallest < 0 || largest > MAX_FRAME_MARGIN)
-        return QSize(0, 0);
-    return QSize(m.left() + m.right(), m.top() + m.bottom());
-}
-
-void Form1::placeWindow()
-{
-    m_storedPlace = readFormPlace(*m_ini);
-    const bool frameKnown = !frameExtra().isNull();
-    applyPlace(targetPlace());
-    // Where the window manager adds its frame only once the window is mapped (X11), the frame
-    // is not known yet: the place is worked out and applied again when it becomes known, so
-    // that the outer frame, not the client area, lands on the stored place.
-    if (!frameKnown) {
-        m_placePending = true;
-        // The frame's size comes with no event of its own: it is looked for a while.
-        m_frameChecks = 0;
-        m_frameSettled = 0;
-        m_frameTimer.start();
-    }
-}
-
-QRect Form1::targetPlace() const
-{
-    int primary = 0;
-    const QList<ScreenArea> screens = desktopScreens(&primary);
-    // The design size with the frame, on the primary screen, where a window without a stored
-    // place opens.
-    const QRect design(QPoint(0, 0),
-                       QSize(DESIGN_WIDTH, DESIGN_HEIGHT + menuBar()->sizeHint().height()) +
-                           frameExtra());
-    const QSize defaultOuter = toDevice(design, QGuiApplication::primaryScreen()).size();
-    return fitWindowPlace(m_storedPlace, defaultOuter, screens, primary,
-                          QSize(MIN_WIDTH, MIN_HEIGHT));
-}
-
-void Form1::applyPlace(const QRect &device)
-{
-    QScreen *screen = screenForDeviceRect(device);
-    const QRect logical = toLogical(device, screen);
-    applySizeLimit(screen);
-    resize(logical.size() - frameExtra());
-    move(logical.topLeft());
-    // The point is that of the outer frame, also while the frame's size is still unknown
-    // (a widget's move counts the frame only once it is known).
-    if (QWindow *window = windowHandle())
-        window->setFramePosition(logical.topLeft());
-}
-
 bool Form1::FormCanResize(QSize &newSize)
 {
     newSize = newSize.expandedTo(QSize(MIN_WIDTH, MIN_HEIGHT));
     return true;
 }
 
-void Form1::applySizeLimit(QScreen *on)
-{
-    // The limit holds for device pixels: on a scaled screen fewer logical pixels reach it. A
-    // screen smaller than the limit takes the whole of its available area instead.
-    const QScreen *screen = on ? on : this->screen();
-    if (!screen)
-        return;
-    const ScreenArea area{toDevice(screen->geometry(), screen),
-                          toDevice(screen->availableGeometry(), screen)};
-    const QSize limit = sizeLimitOn(area, QSize(MIN_WIDTH, MIN_HEIGHT));
-    const qreal ratio = screen->devicePixelRatio();
-    const QSize logical(int(std::ceil(limit.width() / ratio - 0.001)),
-                        int(std::ceil(limit.height() / ratio - 0.001)));
-    setMinimumSize((logical - frameExtra()).expandedTo(QSize(0, 0)));
-}
-
 void Form1::moveEvent(QMoveEvent *event)
 {
     QMainWindow::moveEvent(event);
-    applySizeLimit();
+    m_placer.applySizeLimit();
 }
 
 void Form1::changeEvent(QEvent *event)
 {
     // Maximised or minimised by the operator: the restored place is no longer to be fitted.
-    if (event->type() == QEvent::WindowStateChange) {
-        m_placePending = false;
-        m_frameTimer.stop();
-    }
+    if (event->type() == QEvent::WindowStateChange)
+        m_placer.stop();
     QMainWindow::changeEvent(event);
-}
-
-void Form1::fitPlacedFrame()
-{
-    if (!m_placePending || frameExtra().isNull())
-        return; // not known yet; with no frame at all the time runs out and the place stands
-    const QRect target = targetPlace();
-    // On a scaled screen the frame's logical size is rounded: a pixel or two off is on place.
-    const QRect now = toDevice(outerFrame(), screen());
-    const int slack = int(std::ceil(devicePixelRatioF())) - 1;
-    auto near = [slack](int a, int b) { return std::abs(a - b) <= slack; };
-    if (near(now.left(), target.left()) && near(now.top(), target.top()) &&
-        near(now.width(), target.width()) && near(now.height(), target.height())) {
-        if (++m_frameSettled >= FRAME_SETTLED)
-            m_placePending = false;
-        return;
-    }
-    // The window manager may still answer an earlier request (the creation size, a position
-    // taken for the client area): applied again until the frame stays on the place.
-    m_frameSettled = 0;
-    applyPlace(target);
-}
-
-QRect Form1::outerFrame() const
-{
-    const QWindow *window = windowHandle();
-    if (window && !frameExtra().isNull())
-        return window->frameGeometry();
-    return frameGeometry();
 }
 
 void Form1::FormResize()
@@ -343,10 +221,8 @@ void Form1::closeEvent(QCloseEvent *event)
 void Form1::FormClose()
 {
     IniBatch settings(*m_ini); // ... and written once, when the step ends
-    // Stored in device pixels, as the screen counts them. While the window manager is still
-    // answering the placing, the window's own idea of its frame may be half-way: the place
-    // it is being given is the one to keep.
-    const QRect frame = m_placePending ? targetPlace() : toDevice(outerFrame(), screen());
+    // Stored in device pixels, as the screen counts them.
+    const QRect frame = m_placer.frameToStore();
     FormPlace place;
     place.top = frame.top();
     place.left = frame.left();
@@ -376,11 +252,7 @@ void Form1::setInfoLabel(int window, const QString &text)
 
 void Form1::resetScrollBar(int window)
 {
-    QScrollBar *bar = WinInfo[window].ScrollBar;
-    bar->hide();
-    bar->setValue(0);
-    bar->setSingleStep(1);
-    bar->setPageStep(100);
+    freeScrollBar(WinInfo[window].ScrollBar);
 }
 
 void Form1::setStatusText(const QString &text)

@@ -5,12 +5,12 @@
 
 #include "app/anchors.h"
 #include "app/viewsettings.h"
+#include "app/windowplace.h"
 #include "store/store.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <memory>
 
@@ -30,10 +30,10 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QMenu;
-class QScreen;
 class QScrollBar;
 class QStatusBar;
 class QToolButton;
+struct WindowRelease;
 
 class Form1 : public QMainWindow, public StoreWindow
 {
@@ -125,7 +125,7 @@ public:
     void A1Click();
     // True while the window is still being brought onto its place after the show (the window
     // manager's frame is looked for and the place applied until the frame stays there).
-    bool placing() const { return m_placePending; }
+    bool placing() const { return m_placer.placing(); }
     // Opens the named measurement files in order, each exactly as Open does with that name
     // (the command line's files, the files dropped on the window).
     void openFiles(const QStringList &names);
@@ -181,23 +181,11 @@ private:
     void buildRightColumn();
     void buildStatusBar();
     void connectHandlers();
-    // The size limit of the screen on (the window's own when null) as its minimum size.
-    void applySizeLimit(QScreen *on = nullptr);
-    void placeWindow();
-    // The outer frame (device pixels) for the stored place on the present desktop.
-    QRect targetPlace() const;
-    // Gives the window the outer frame device (device pixels).
-    void applyPlace(const QRect &device);
-    // Applies the place once more when the frame becomes known after the show.
-    void fitPlacedFrame();
-    // The outer frame, logical pixels.
-    QRect outerFrame() const;
-    // Width and height the window manager's frame adds (logical pixels; null while unknown).
-    QSize frameExtra() const;
     // Window w's free-window values on its controls (scroll bar, check box, description).
     void freeWindowControls(int w);
     void moveWindowControls(int to, int from);
-    void clearCursor();
+    // The controls after windows let their recordings go (one closed, or Close All).
+    void applyRelease(const WindowRelease &r);
     void paintGraph(int w, QPainter &painter);
 
     Prompts &m_prompts;
@@ -206,16 +194,7 @@ private:
     std::unique_ptr<ConditionSettings> m_conditions;
     Anchors m_anchors;
     QLabel *m_statusLabel = nullptr;
-    bool m_shown = false;
-    FormPlace m_storedPlace;     // as the show step read it
-    bool m_placePending = false; // placed while the frame's size was not yet known
-    QTimer m_frameTimer;         // looks for the frame's size after the show
-    int m_frameChecks = 0;
-    static constexpr int FRAME_CHECK_MS = 50;
-    static constexpr int FRAME_CHECKS = 100; // five seconds
-    static constexpr int FRAME_SETTLED = 3;  // checks that find the frame on its place
-    int m_frameSettled = 0;
-    static constexpr int MAX_FRAME_MARGIN = 200;
+    WindowPlacer m_placer;
     MeasurePanel *m_measure = nullptr;
     Form2 *m_about = nullptr;
     Form3 *m_connect = nullptr;

@@ -4,6 +4,7 @@
 #include "app/graphwindow.h"
 #include "app/icons.h"
 #include "app/viewsettings.h"
+#include "display/displaystate.h"
 #include "display/layout.h"
 
 #include <QAction>
@@ -27,10 +28,6 @@ int widthForItems(QComboBox *combo, int width)
     return std::max(width, combo->sizeHint().width());
 }
 
-const QColor SERIES_RED(255, 0, 0);
-const QColor SERIES_BLUE(0, 0, 255);
-const QColor SERIES_GREEN(0, 128, 0);
-const QColor SERIES_PURPLE(128, 0, 128);
 const QColor GRAPH_AREA_GREY(128, 128, 128);
 const QColor INFO_BAR_SILVER(192, 192, 192);
 
@@ -112,8 +109,7 @@ void Form1::buildTopStrip()
     QLabel **labels[] = {&Region1Data1Label, &Region1Data2Label, &Region1Data3Label,
                          &Region1Data4Label};
     const char *series[] = {"OXHb", "DXHb", "TOHb", "StO2"};
-    const QColor colors[] = {SERIES_RED, SERIES_BLUE, SERIES_GREEN, SERIES_PURPLE};
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < SERIES_COUNT; ++k) {
         const int x = 15 + 54 * k;
         QCheckBox *box = new QCheckBox(GroupBox1);
         box->setObjectName(QStringLiteral("Region1Data%1CheckBox").arg(k + 1));
@@ -124,7 +120,7 @@ void Form1::buildTopStrip()
         *boxes[k] = box;
         QLabel *label = new QLabel(QString::fromLatin1(series[k]), GroupBox1);
         label->setObjectName(QStringLiteral("Region1Data%1Label").arg(k + 1));
-        setTextColor(label, colors[k]);
+        setTextColor(label, SERIES_COLOURS[k]);
         label->setGeometry(x + 17, 23, 34, 17);
         *labels[k] = label;
     }
@@ -262,10 +258,9 @@ void Form1::buildRightColumn()
     ReadoutGroupBox->hide();
     QLabel **labels[] = {&OXHbLabel, &DXHbLabel, &TOHbLabel, &STO2Label};
     const char *names[] = {"OXHbLabel", "DXHbLabel", "TOHbLabel", "STO2Label"};
-    const QColor colors[] = {SERIES_RED, SERIES_BLUE, SERIES_GREEN, SERIES_PURPLE};
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < SERIES_COUNT; ++k) {
         QLabel *label = named(new QLabel(ReadoutGroupBox), names[k]);
-        setTextColor(label, colors[k]);
+        setTextColor(label, SERIES_COLOURS[k]);
         label->setGeometry(8, 24 + 24 * k, 78, 17);
         *labels[k] = label;
     }

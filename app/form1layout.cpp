@@ -1,5 +1,5 @@
 // The graph windows on the main window's controls: laying out the shown windows, their
-// scroll ranges, closing one window with compaction, Close All and the view reset.
+// scroll ranges, applying the release of one window or of all (Close All) and the view reset.
 #include "app/form1.h"
 #include "app/graphwindow.h"
 #include "display/displaystate.h"
@@ -51,16 +51,14 @@ void Form1::Graph1PanelResize(int w)
             bar->setMaximum(fit.scroll.maximum);
             bar->setValue(fit.scroll.position);
             bar->show();
+            resetScrollSteps(bar);
         } else {
-            bar->setValue(0);
-            bar->hide();
+            freeScrollBar(bar);
         }
         wi.SamplesPerPixel = fit.samplesPerPixel;
         wi.MaxSamplesPerPixel = fit.maxSamplesPerPixel;
-        // Back at one sample per pixel, the grid and the scroll steps follow at once.
+        // Back at one sample per pixel, the grid follows at once.
         wi.TimeGrid = CalcTimeGrid(w);
-        bar->setSingleStep(1);
-        bar->setPageStep(100);
     }
     wi.PaintBox->update();
 }
@@ -83,50 +81,35 @@ void Form1::moveWindowControls(int to, int from)
 void Form1::freeWindowControls(int w)
 {
     const WINDOW_INFO_TYPE &wi = WinInfo[w];
-    wi.ScrollBar->hide();
-    wi.ScrollBar->setValue(0);
+    freeScrollBar(wi.ScrollBar);
     wi.ScrollBar->setMaximum(0);
-    wi.ScrollBar->setSingleStep(1);
-    wi.ScrollBar->setPageStep(100);
     wi.CHCheckBox->setChecked(false);
     wi.CHCheckBox->hide();
     wi.InfoLabel->clear();
 }
 
-void Form1::clearCursor()
+void Form1::applyRelease(const WindowRelease &r)
 {
-    CursorWindow = -1;
-    CursorIndex = -1;
-    ReadoutGroupBox->hide();
+    if (r.cursorRemoved)
+        ReadoutGroupBox->hide();
+    if (r.freed != -1)
+        freeWindowControls(r.freed);
+    if (r.single) {
+        CHGroupBox->hide();
+        CHLinkCheckBox->setChecked(false);
+    }
+    if (r.none)
+        setStatusText(QString());
+    GetSettings();
 }
 
 void Form1::Graph1SpeedButtonClick(int w)
 {
-    const int slot = WinInfo[w].DataNo;
-    if (slot == -1 || !DataInfo[slot].Enable)
+    const WindowRelease r =
+        releaseWindow(w, [this](int to, int from) { moveWindowControls(to, from); });
+    if (!r.done)
         return;
-    // A readout cursor in this window or behind it would now point into another recording.
-    if (CursorWindow >= w)
-        clearCursor();
-    for (int k = w; k < WindowCount - 1; ++k) {
-        moveWindowRecord(k, k + 1);
-        moveWindowControls(k, k + 1);
-    }
-    const int last = WindowCount - 1;
-    ResetWindowInfo(last);
-    freeWindowControls(last);
-    DataInfo[slot].Enable = false;
-    --WindowCount;
-    if (WindowCount < 2) {
-        CHGroupBox->hide();
-        if (CHLinkCheckBox->isChecked())
-            CHLinkCheckBox->setChecked(false);
-    }
-    if (WindowCount == 0) {
-        CurDeviceType = 0;
-        setStatusText(QString());
-    }
-    GetSettings();
+    applyRelease(r);
     // The windows from w on now show other recordings, or none; where a window keeps its
     // size (four in two columns), no resize would redraw it.
     for (int k = w; k < SLOT_COUNT; ++k)
@@ -135,28 +118,7 @@ void Form1::Graph1SpeedButtonClick(int w)
 
 void Form1::L1Click()
 {
-    for (int w = 0; w < WindowCount; ++w) {
-        WINDOW_INFO_TYPE &wi = WinInfo[w];
-        const int slot = wi.DataNo;
-        ResetWindowInfo(w);
-        wi.ScrollBar->hide();
-        wi.ScrollBar->setValue(0);
-        wi.ScrollBar->setMaximum(0);
-        wi.ScrollBar->setSingleStep(1);
-        wi.ScrollBar->setPageStep(100);
-        wi.CHCheckBox->hide();
-        wi.CHCheckBox->setChecked(false);
-        wi.InfoLabel->clear();
-        if (slot != -1 && DataInfo[slot].Enable)
-            DataInfo[slot].Enable = false;
-    }
-    WindowCount = 0;
-    CurDeviceType = 0;
-    setStatusText(QString());
-    CHLinkCheckBox->setChecked(false);
-    CHGroupBox->hide();
-    clearCursor();
-    GetSettings();
+    applyRelease(releaseAllWindows([this](int w) { freeWindowControls(w); }));
 }
 
 void Form1::I1Click()
@@ -169,8 +131,7 @@ void Form1::I1Click()
         wi.SamplesPerPixel = 1;
         wi.TimeGrid = CalcTimeGrid(w);
         wi.ScrollBar->setValue(0);
-        wi.ScrollBar->setSingleStep(1);
-        wi.ScrollBar->setPageStep(100);
+        resetScrollSteps(wi.ScrollBar);
         wi.PaintBox->update();
     }
 }

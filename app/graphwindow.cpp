@@ -99,3 +99,16 @@ bool GraphPanel::eventFilter(QObject *watched, QEvent *event)
         placeChildren();
     return QFrame::eventFilter(watched, event);
 }
+
+void resetScrollSteps(QScrollBar *bar)
+{
+    bar->setSingleStep(1);
+    bar->setPageStep(100);
+}
+
+void freeScrollBar(QScrollBar *bar)
+{
+    bar->hide();
+    bar->setValue(0);
+    resetScrollSteps(bar);
+}

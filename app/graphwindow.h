@@ -1,6 +1,6 @@
 // The widgets of one graph window: the white bevelled panel that lays out its info bar,
-// drawing surface and scroll bar, and the drawing surface itself. Both only pass their events
-// on to the main window's handlers.
+// drawing surface and scroll bar, and the drawing surface itself (both only pass their events
+// on to the main window's handlers); and the free state of a window's scroll bar.
 #pragma once
 
 #include <QFrame>
@@ -80,3 +80,9 @@ private:
     PaintBox *m_paintBox = nullptr;
     QScrollBar *m_scrollBar = nullptr;
 };
+
+// A window's scroll bar at one sample per pixel: small change 1, large change 100.
+void resetScrollSteps(QScrollBar *bar);
+// The scroll bar of a window with nothing to scroll: hidden, at position 0, with the steps of
+// one sample per pixel.
+void freeScrollBar(QScrollBar *bar);

@@ -1,5 +1,6 @@
-// Graph-window placement, scroll ranges and record moves.
+// Graph-window placement, scroll ranges, record moves and the release of windows.
 #include "display/layout.h"
+#include "display/displaystate.h"
 #include "display/plotgeometry.h"
 
 #include <algorithm>
@@ -75,4 +76,58 @@ void moveWindowRecord(int to, int from)
     t.SamplesPerPixel = f.SamplesPerPixel;
     t.MaxSamplesPerPixel = f.MaxSamplesPerPixel;
     t.LastPos = f.LastPos;
+}
+
+WindowRelease releaseWindow(int w, const std::function<void(int to, int from)> &moved)
+{
+    WindowRelease r;
+    const int count = std::min(WindowCount, SLOT_COUNT);
+    if (w < 0 || w >= count)
+        return r;
+    const int slot = WinInfo[w].DataNo;
+    if (slot < 0 || slot >= SLOT_COUNT || !DataInfo[slot].Enable)
+        return r;
+    r.done = true;
+    // A cursor in this window or behind it would now point into another recording.
+    if (CursorWindow >= w) {
+        CursorWindow = -1;
+        CursorIndex = -1;
+        r.cursorRemoved = true;
+    }
+    for (int k = w; k < count - 1; ++k) {
+        moveWindowRecord(k, k + 1);
+        if (moved)
+            moved(k, k + 1);
+    }
+    r.freed = count - 1;
+    ResetWindowInfo(r.freed);
+    DataInfo[slot].Enable = false;
+    WindowCount = count - 1;
+    r.single = WindowCount < 2;
+    r.none = WindowCount == 0;
+    if (r.none)
+        CurDeviceType = 0;
+    return r;
+}
+
+WindowRelease releaseAllWindows(const std::function<void(int w)> &freed)
+{
+    for (int w = 0; w < WindowCount && w < SLOT_COUNT; ++w) {
+        const int slot = WinInfo[w].DataNo;
+        ResetWindowInfo(w);
+        if (freed)
+            freed(w);
+        if (slot >= 0 && slot < SLOT_COUNT)
+            DataInfo[slot].Enable = false;
+    }
+    WindowCount = 0;
+    CurDeviceType = 0;
+    CursorWindow = -1;
+    CursorIndex = -1;
+    WindowRelease r;
+    r.done = true;
+    r.cursorRemoved = true;
+    r.single = true;
+    r.none = true;
+    return r;
 }
