@@ -38,7 +38,8 @@ LinkSession::LinkSession(BleCentral &ble, PacketDecoder &decoder, Prompts &promp
     : QObject(parent), m_ble(ble), m_decoder(decoder), m_prompts(prompts), m_view(view),
       m_receiver(this), m_save([](Prompts &p) { return Save(p); }),
       m_clearCheck(savedFileReadsBack), m_clock([] { return QDateTime::currentDateTime(); }),
-      m_writeTimeoutMs(WRITE_WAIT_TIMEOUT_MS), m_cancelGuardMs(CANCEL_GUARD_DEFAULT_MS)
+      m_writeTimeoutMs(WRITE_WAIT_TIMEOUT_MS), m_cancelGuardMs(CANCEL_GUARD_DEFAULT_MS),
+      m_progress(view)
 {
     m_timer1.setObjectName(QStringLiteral("Timer1"));
     m_timer1.setSingleShot(false);
@@ -66,7 +67,7 @@ void LinkSession::setDeviceName(const QString &name)
 
 void LinkSession::Button1Click()
 {
-    if (m_operating)
+    if (m_state != SessionState::Idle)
         return;
     m_view.setScanEnabled(false);
     m_view.setUploadEnabled(false);
@@ -126,21 +127,14 @@ void LinkSession::scanFailed()
 
 void LinkSession::deviceSelected()
 {
-    if (m_operating)
-        return;
-    const bool own =
-        m_hasProgress && m_view.deviceCount() > 0 && m_view.selectedSerial() == m_progressSerial;
-    m_view.setProgressTextVisible(own);
-    m_view.setProgressBarVisible(own && m_barShown);
+    if (m_state == SessionState::Idle)
+        m_progress.reselect();
 }
 
 void LinkSession::dialogShown()
 {
     m_uploadAllowed = false;
-    m_hasProgress = false;
-    m_barShown = false;
-    m_view.setProgressTextVisible(false);
-    m_view.setProgressBarVisible(false);
+    m_progress.forget();
 }
 
 // ---- Link
@@ -148,7 +142,8 @@ void LinkSession::dialogShown()
 bool LinkSession::Connect()
 {
     m_selectedSerial = m_view.selectedSerial();
-    m_lost = false;
+    if (m_link == Link::Lost)
+        m_link = Link::Down;
     m_writesSent = m_writesDone = 0;
     setDeviceName(QLatin1String(SENSOR_NAME_PREFIX) + m_selectedSerial);
     if (!findSensor()) {
@@ -205,11 +200,11 @@ bool LinkSession::reportConnectFailure()
 
 void LinkSession::BluetoothLE1Connect()
 {
-    m_linkState = true;
+    m_link = Link::Up;
     EnableNotify(true);
     if (!m_pending.isEmpty())
         SendCommand(m_pending, true);
-    if (m_uploadState == Transferring && m_linkUpLimit.isActive()) {
+    if (uploadState() == Transferring && m_linkUpLimit.isActive()) {
         m_linkUpLimit.stop();
         m_cancelGuard.start(m_cancelGuardMs);
     }
@@ -218,7 +213,7 @@ void LinkSession::BluetoothLE1Connect()
 
 void LinkSession::EnableNotify(bool en)
 {
-    if (m_linkState)
+    if (m_link == Link::Up)
         m_ble.setNotification(m_sensor, m_notify, en);
 }
 
@@ -227,16 +222,16 @@ void LinkSession::closeLink()
     EnableNotify(false);
     if (m_sensor >= 0)
         m_ble.disconnectDevice(m_sensor);
-    m_linkState = false;
+    if (m_link == Link::Up)
+        m_link = Link::Down;
 }
 
 void LinkSession::onLinkLost()
 {
-    m_linkState = false;
-    m_lost = true;
+    m_link = Link::Lost;
     emit linkEvent();
     // A running wait or the end of a transfer finishes the sequence itself.
-    if (m_busy || m_completing || m_cancelling || m_uploadState != Transferring)
+    if (!transferLive(m_state))
         return;
     endTransfer();
     m_prompts.notice(QStringLiteral(
@@ -246,7 +241,7 @@ void LinkSession::onLinkLost()
 
 void LinkSession::linkUpTimedOut()
 {
-    if (m_uploadState != Transferring || m_linkState || m_completing || m_cancelling)
+    if (!transferLive(m_state) || m_link == Link::Up)
         return;
     endTransfer();
     reportConnectFailure();
@@ -255,7 +250,7 @@ void LinkSession::linkUpTimedOut()
 void LinkSession::BluetoothLE1CharacteristicRead(BleCentral::Characteristic characteristic,
                                                  int status)
 {
-    if (status != BleCentral::GATT_SUCCESS || !m_linkState || characteristic != m_notify ||
+    if (status != BleCentral::GATT_SUCCESS || m_link != Link::Up || characteristic != m_notify ||
         !sameUuid(m_ble.characteristicUuid(characteristic), SENSOR_NOTIFY_UUID))
         return;
     // A copy: nested handlers may replace the platform's value meanwhile.
@@ -274,7 +269,7 @@ void LinkSession::BluetoothLE1CharacteristicWrite(BleCentral::Characteristic, in
 
 void LinkSession::SendCommand(const QString &str, bool tsync)
 {
-    if (!m_linkState || str.isEmpty())
+    if (m_link != Link::Up || str.isEmpty())
         return;
     ++m_writesSent;
     m_ble.writeCharacteristic(m_sensor, m_write, commandBytes(str, tsync, m_clock()));
@@ -290,7 +285,7 @@ bool LinkSession::waitUntil(const std::function<bool()> &done, int timeoutMs)
 LinkSession::WriteResult LinkSession::waitForWrite(const QString &text)
 {
     SendCommand(text, false);
-    if (!m_linkState)
+    if (m_link != Link::Up)
         return WriteResult::Lost;
     return waitForWrite(m_writesSent);
 }
@@ -299,12 +294,13 @@ LinkSession::WriteResult LinkSession::waitForWrite(const QString &text)
 LinkSession::WriteResult LinkSession::waitForWrite(int sequence)
 {
     m_busy = true;
-    waitUntil([this, sequence] { return m_writesDone >= sequence || m_lost || m_aborted; },
-              m_writeTimeoutMs);
+    waitUntil(
+        [this, sequence] { return m_writesDone >= sequence || m_link == Link::Lost || m_aborted; },
+        m_writeTimeoutMs);
     m_busy = false;
     if (m_writesDone >= sequence)
         return m_lastWriteOk ? WriteResult::Confirmed : WriteResult::Refused;
-    if (m_lost || m_aborted)
+    if (m_link == Link::Lost || m_aborted)
         return WriteResult::Lost;
     return WriteResult::TimedOut;
 }

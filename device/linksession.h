@@ -1,11 +1,13 @@
 // The Connect dialog's logic without widgets: the scan, the link to the chosen sensor, the
-// command writes and the upload state machine (idle, waiting for the header, receiving), the
-// upload's end with the save, the cancel and the set-up sequence. Form3 wires its controls to
-// it; keldra-tool decode drives the same upload steps without a link.
+// command writes and the dialog's operations as one state (device/sessionstate.h): the upload
+// with its end (the save) and its cancel, and the set-up. Form3 wires its controls to it;
+// keldra-tool decode drives the same upload steps without a link.
 #pragma once
 
 #include "device/blecentral.h"
 #include "device/framereceiver.h"
+#include "device/sessionstate.h"
+#include "device/uploadprogress.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -16,9 +18,6 @@ class ConnectView;
 class PacketDecoder;
 class Prompts;
 
-// The progress label's text, "%d/%d  %d%% Received." of the stored and announced records and
-// the percentage.
-QString progressText(int32_t getCount, int32_t logCount, int percent);
 // The check that decides the clear after a good save unless setClearCheck replaces it: true
 // when SaveDialogFileName reads back as the recording just decoded, every sample and every
 // event mark; otherwise false after an error message saying the recording stays in the sensor.
@@ -28,7 +27,8 @@ class LinkSession : public QObject, public PacketSink
 {
     Q_OBJECT
 public:
-    // Upload state of the Upload button (its Tag).
+    // Upload state of the Upload button (its Tag): transferring from the start of a transfer
+    // until its end (complete, empty, cancelled or stopped) is over.
     enum UploadState { Idle = 0, Transferring = 1 };
 
     LinkSession(BleCentral &ble, PacketDecoder &decoder, Prompts &prompts, ConnectView &view,
@@ -87,15 +87,16 @@ public:
     QTimer &timer() { return m_timer1; }
     const QString &deviceName() const { return m_deviceName; }
     void setDeviceName(const QString &name);
-    UploadState uploadState() const { return m_uploadState; }
-    bool linkState() const { return m_linkState; }
+    SessionState state() const { return m_state; }
+    UploadState uploadState() const;
+    bool linkState() const { return m_link == Link::Up; }
     const QString &pendingCommand() const { return m_pending; }
     // True while a wait for a write (or for the set-up to go out) is running.
     bool busy() const { return m_busy; }
     // True while an operation (upload, cancel, set-up, the link coming up) is running.
-    bool operating() const { return m_operating; }
-    // True once Cancel can be pressed in the running upload.
-    bool cancelArmed() const { return m_cancelArmed; }
+    bool operating() const { return m_state != SessionState::Idle; }
+    // True while Cancel can be pressed in the running upload.
+    bool cancelArmed() const { return m_state == SessionState::Cancellable; }
 
 signals:
     // A report changed the write-done flag or the link state (wakes the waits).
@@ -104,19 +105,25 @@ signals:
 private:
     // How a wait for a write ended.
     enum class WriteResult { Confirmed, Refused, Lost, TimedOut };
+    // The link state: down (never up since Connect, or closed), up, or lost (went down by
+    // itself since the last Connect; closing it leaves that known until the next Connect).
+    enum class Link { Down, Up, Lost };
+
+    // Enters next if it may follow the current state and shows its controls; false (and
+    // nothing changed) otherwise. Entering idle also ends what the operation had running.
+    bool enter(SessionState next);
+    void beginTransfer(bool linked);
+    void endEmpty();
 
     void onLinkLost();
     bool reportConnectFailure(); // "Unable to connect %s."; false
     bool findSensor();
     void Upload();
     void Cancel();
-    void showProgressText(int32_t getCount, int32_t logCount, int percent);
     void completeTransfer();
     bool saveUpload();
     bool clearSensor();
     void endTransfer();
-    void beginWaiting();
-    void becomeIdle();
     void armCancel();
     void linkUpTimedOut();
     WriteResult waitForWrite(const QString &text);
@@ -144,28 +151,19 @@ private:
     BleCentral::Service m_service = -1;
     BleCentral::Characteristic m_notify = -1;
     BleCentral::Characteristic m_write = -1;
-    bool m_linkState = false;
+    Link m_link = Link::Down;
     QString m_pending;
     int m_writesSent = 0; // writes asked for since the last Connect
     int m_writesDone = 0; // completions reported since then (they come in order)
     bool m_lastWriteOk = false;
-    UploadState m_uploadState = Idle;
+    SessionState m_state = SessionState::Idle;
+    // A nested wait for a write is running (Set's, "@CLR"'s or "GC"'s): a stretch of the call
+    // stack inside three states, not a state of its own; only busy() reads it.
     bool m_busy = false;
-    bool m_operating = false;
+    // The dialog went away while an operation ran: its waits end and it closes the link
+    // itself; cleared when idle.
     bool m_aborted = false;
-    bool m_cancelling = false;
-    bool m_completing = false;
-    bool m_cancelArmed = false;
     bool m_linkedTransfer = false; // the running transfer came over a link (not fed by a tool)
     bool m_uploadAllowed = false;  // Upload's state when idle
-    bool m_lost = false;           // the link went down since the last Connect
-    QString m_progressSerial;      // the sensor the progress display describes
-    bool m_hasProgress = false;
-    int m_barPercent = 0; // what the progress bar shows in this transfer
-    bool m_barShown = false;
-    QString m_progressTexts[2]; // the progress label's texts, used in turn
-    int m_progressFlip = 0;
-    QString m_tail; // the label's text after the count, for m_tailLog and m_tailPercent
-    int32_t m_tailLog = -1;
-    int m_tailPercent = -1;
+    UploadProgress m_progress;
 };
