@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -132,6 +133,73 @@ EdfRange edfRange(double lo, double hi)
 
 namespace {
 
+// Calls loop with series as a compile-time constant (a std::integral_constant), so that a
+// loop over the samples reads its field directly instead of switching on every sample.
+template <typename Loop> decltype(auto) withSeries(Series series, Loop loop)
+{
+    using S = Series;
+    switch (series) {
+    case S::OXHb:
+        return loop(std::integral_constant<S, S::OXHb>{});
+    case S::DXHb:
+        return loop(std::integral_constant<S, S::DXHb>{});
+    case S::TOHb:
+        return loop(std::integral_constant<S, S::TOHb>{});
+    case S::StO2:
+        return loop(std::integral_constant<S, S::StO2>{});
+    case S::AccX:
+        return loop(std::integral_constant<S, S::AccX>{});
+    case S::AccY:
+        return loop(std::integral_constant<S, S::AccY>{});
+    case S::AccZ:
+        return loop(std::integral_constant<S, S::AccZ>{});
+    case S::GyrX:
+        return loop(std::integral_constant<S, S::GyrX>{});
+    case S::GyrY:
+        return loop(std::integral_constant<S, S::GyrY>{});
+    case S::GyrZ:
+        return loop(std::integral_constant<S, S::GyrZ>{});
+    case S::Batt:
+        break;
+    }
+    return loop(std::integral_constant<S, S::Batt>{});
+}
+
+// The range of series over count samples; not ok when a value is not a number.
+EdfRange dataRange(const SAMPLE_TYPE *samples, int count, Series series)
+{
+    return withSeries(series, [samples, count](auto constant) {
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -lo;
+        for (int i = 0; i < count; ++i) {
+            const double v = seriesValue(samples[i], constant);
+            if (std::isnan(v)) { // no EDF value stands for it: refused as an infinity is
+                lo = v;
+                break;
+            }
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        return edfRange(lo, hi);
+    });
+}
+
+// count samples of signal from samples[first] at p as 16-bit little-endian integers; the end.
+char *putSamples(char *p, const SAMPLE_TYPE *samples, int first, int count, const Signal &signal)
+{
+    const double min = signal.min, scale = signal.scale;
+    return withSeries(signal.series, [=](auto constant) mutable {
+        for (int i = first; i < first + count; ++i) {
+            const double v = seriesValue(samples[i], constant);
+            const long d = std::lround((v - min) * scale) + DIGITAL_MIN;
+            const auto digital = uint16_t(std::clamp<long>(d, DIGITAL_MIN, DIGITAL_MAX));
+            *p++ = char(digital & 0xff);
+            *p++ = char(digital >> 8);
+        }
+        return p;
+    });
+}
+
 // Writes one recording: its signals and their ranges, the size of a data record, the
 // annotations by record, the header, then the records in chunks.
 class EdfWriter
@@ -147,14 +215,13 @@ public:
 
 private:
     QString collectSignals();
-    EdfRange dataRange(int channel, Series series) const;
     void planRecords();
     void collectNotes();
     QByteArray header() const;
     QByteArray mainHeader() const;
     QByteArray signalHeaders() const;
     QString writeRecords(WholeFile &file) const;
-    bool fillRecord(int rec, char *&p) const;
+    char *fillRecord(int rec, char *p) const;
 
     const ExportRecording &m_r;
     const ExportProgress &m_progress;
@@ -192,7 +259,7 @@ QString EdfWriter::collectSignals()
         for (const SeriesInfo &s : seriesOf(*m_r.channels[c].info)) {
             Signal sig{c, s.series,
                        (m_two ? QByteArray("CH") + QByteArray::number(c + 1) + ' ' : "") + s.label,
-                       s.unit, dataRange(c, s.series)};
+                       s.unit, dataRange(m_r.channels[c].samples, m_r.count, s.series)};
             if (!sig.range.ok)
                 return QStringLiteral(
                            "The series %1 cannot be written to EDF (value out of range).")
@@ -203,22 +270,6 @@ QString EdfWriter::collectSignals()
         }
     }
     return {};
-}
-
-EdfRange EdfWriter::dataRange(int channel, Series series) const
-{
-    double lo = std::numeric_limits<double>::infinity();
-    double hi = -lo;
-    for (int i = 0; i < m_r.count; ++i) {
-        const double v = seriesValue(m_r.channels[channel].samples[i], series);
-        if (std::isnan(v)) { // no EDF value stands for it: refused as an infinity is
-            lo = v;
-            break;
-        }
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    return edfRange(lo, hi);
 }
 
 // Data records: up to one second each, dividing the recording evenly.
@@ -323,7 +374,8 @@ QString EdfWriter::writeRecords(WholeFile &file) const
         const int end = std::min(m_records, rec + perChunk);
         char *p = chunk.data();
         for (; rec < end; ++rec) {
-            if (!fillRecord(rec, p))
+            p = fillRecord(rec, p);
+            if (!p)
                 return QStringLiteral("The EDF annotations do not fit their record.");
         }
         const qint64 bytes = p - chunk.constData();
@@ -335,30 +387,20 @@ QString EdfWriter::writeRecords(WholeFile &file) const
     return {};
 }
 
-// Data record rec at p, which it advances past the record; false when its annotations do not
+// Writes data record rec at p; the end of the record, or nullptr when its annotations do not
 // fit.
-bool EdfWriter::fillRecord(int rec, char *&p) const
+char *EdfWriter::fillRecord(int rec, char *p) const
 {
-    const int first = rec * m_perRecord;
-    for (const Signal &s : m_signals) {
-        const SAMPLE_TYPE *samples = m_r.channels[s.channel].samples;
-        for (int i = first; i < first + m_perRecord; ++i) {
-            const double v = seriesValue(samples[i], s.series);
-            const long d = std::lround((v - s.min) * s.scale) + DIGITAL_MIN;
-            const auto digital = uint16_t(std::clamp<long>(d, DIGITAL_MIN, DIGITAL_MAX));
-            *p++ = char(digital & 0xff);
-            *p++ = char(digital >> 8);
-        }
-    }
+    for (const Signal &s : m_signals)
+        p = putSamples(p, m_r.channels[s.channel].samples, rec * m_perRecord, m_perRecord, s);
     QByteArray note = timekeeping(qint64(rec) * m_recordMs);
     if (const auto n = m_notes.constFind(rec); n != m_notes.constEnd())
         note += *n;
     if (note.size() > m_noteSamples * 2)
-        return false;
+        return nullptr;
     std::memcpy(p, note.constData(), size_t(note.size()));
     std::memset(p + note.size(), 0, size_t(m_noteSamples * 2 - note.size()));
-    p += m_noteSamples * 2;
-    return true;
+    return p + m_noteSamples * 2;
 }
 
 } // namespace
