@@ -67,59 +67,72 @@ QByteArray index(int i)
     return i < 0 ? QByteArrayLiteral("null") : QByteArray::number(i);
 }
 
-// Parses the options; 0 on success, else EXIT_USAGE after the usage error.
-int parseOptions(const QStringList &args, Options &o)
+const QString kOneSpan = QStringLiteral("choose one of --samples, --from/--to and --events");
+
+// Takes c as the span's choice unless another was made; false then.
+bool chooseSpan(Options &o, SpanChoice c)
 {
-    const QString oneSpan = QStringLiteral("choose one of --samples, --from/--to and --events");
-    auto setChoice = [&o](SpanChoice c) {
-        if (o.choice != SpanChoice::Whole && o.choice != c)
-            return false;
-        o.choice = c;
-        return true;
-    };
-    ToolOptions options(kUsage);
-    options.setDashDashEndsOptions(true);
-    options.setUnknownWantsValue(true);
-    auto needsValue = [](const char *name) {
-        return QStringLiteral("%1 needs a value").arg(QLatin1String(name));
-    };
+    if (o.choice != SpanChoice::Whole && o.choice != c)
+        return false;
+    o.choice = c;
+    return true;
+}
+
+QString needsValue(const char *name)
+{
+    return QStringLiteral("%1 needs a value").arg(QLatin1String(name));
+}
+
+// --events, --samples, --from and --to.
+void addSpanOptions(ToolOptions &options, Options &o)
+{
     options.addFlag(QStringLiteral("events"),
-                    [&] { return setChoice(SpanChoice::Events) ? QString() : oneSpan; });
-    options.addValue(QStringLiteral("samples"), needsValue("--samples"), [&](const QString &value) {
-        static const QRegularExpression re(QStringLiteral("^(-?\\d{1,9}):(-?\\d{1,9})$"));
-        const QRegularExpressionMatch m = re.match(value);
-        if (!m.hasMatch())
-            return QStringLiteral("--samples needs I:J, two sample numbers");
-        if (!setChoice(SpanChoice::Samples))
-            return oneSpan;
-        o.first = m.captured(1).toInt();
-        o.last = m.captured(2).toInt();
-        return QString();
-    });
+                    [&o] { return chooseSpan(o, SpanChoice::Events) ? QString() : kOneSpan; });
+    options.addValue(
+        QStringLiteral("samples"), needsValue("--samples"), [&o](const QString &value) {
+            static const QRegularExpression re(QStringLiteral("^(-?\\d{1,9}):(-?\\d{1,9})$"));
+            const QRegularExpressionMatch m = re.match(value);
+            if (!m.hasMatch())
+                return QStringLiteral("--samples needs I:J, two sample numbers");
+            if (!chooseSpan(o, SpanChoice::Samples))
+                return kOneSpan;
+            o.first = m.captured(1).toInt();
+            o.last = m.captured(2).toInt();
+            return QString();
+        });
     for (const char *name : {"--from", "--to"}) {
         const bool from = std::strcmp(name, "--from") == 0;
         options.addValue(QLatin1String(name + 2), needsValue(name),
-                         [&, name, from](const QString &value) {
+                         [&o, name, from](const QString &value) {
                              const std::optional<int64_t> ms = parseClockTime(value);
                              if (!ms)
                                  return QStringLiteral("%1 needs a clock time hh:mm:ss[.zzz]")
                                      .arg(QLatin1String(name));
-                             if (!setChoice(SpanChoice::Clock))
-                                 return oneSpan;
+                             if (!chooseSpan(o, SpanChoice::Clock))
+                                 return kOneSpan;
                              (from ? o.fromMs : o.toMs) = *ms;
                              (from ? o.haveFrom : o.haveTo) = true;
                              return QString();
                          });
     }
+}
+
+// Parses the options; 0 on success, else EXIT_USAGE after the usage error.
+int parseOptions(const QStringList &args, Options &o)
+{
+    ToolOptions options(kUsage);
+    options.setDashDashEndsOptions(true);
+    options.setUnknownWantsValue(true);
+    addSpanOptions(options, o);
     options.addValue(
-        QStringLiteral("baseline"), needsValue("--baseline"), [&](const QString &value) {
+        QStringLiteral("baseline"), needsValue("--baseline"), [&o](const QString &value) {
             bool ok = false;
             o.baseline = value.toDouble(&ok);
             if (!ok || !(o.baseline >= 0) || o.baseline > 1e7)
                 return QStringLiteral("--baseline needs a number of seconds, 0 or more");
             return QString();
         });
-    options.addValue(QStringLiteral("format"), needsValue("--format"), [&](const QString &value) {
+    options.addValue(QStringLiteral("format"), needsValue("--format"), [&o](const QString &value) {
         if (value != QLatin1String("json") && value != QLatin1String("csv"))
             return QStringLiteral("--format must be json or csv");
         o.csv = value == QLatin1String("csv");
