@@ -38,8 +38,9 @@ constexpr int STATUS_HEIGHT = 19;
 
 } // namespace
 
-Form1::Form1(Prompts &prompts, const QString &settingsPath, QWidget *parent)
-    : QMainWindow(parent), m_prompts(prompts),
+Form1::Form1(Prompts &prompts, PrintPrompts &printPrompts, const QString &settingsPath,
+             QWidget *parent)
+    : QMainWindow(parent), m_prompts(prompts), m_printPrompts(printPrompts),
       m_ini(std::make_unique<IniFile>(settingsPath, prompts)),
       m_decoder(std::make_unique<PacketDecoder>()),
       m_conditions(std::make_unique<IniConditionSettings>(*m_ini)),

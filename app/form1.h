@@ -23,6 +23,7 @@ class IniFile;
 class MeasurePanel;
 class PacketDecoder;
 class PaintBox;
+class PrintPrompts;
 class Prompts;
 class QAction;
 class QCheckBox;
@@ -39,8 +40,10 @@ class Form1 : public QMainWindow, public StoreWindow
 {
     Q_OBJECT
 public:
-    // settingsPath: the settings file (settingsFilePath() in the viewer).
-    Form1(Prompts &prompts, const QString &settingsPath, QWidget *parent = nullptr);
+    // settingsPath: the settings file (settingsFilePath() in the viewer); printPrompts answers
+    // Print Setup, prompts everything else.
+    Form1(Prompts &prompts, PrintPrompts &printPrompts, const QString &settingsPath,
+          QWidget *parent = nullptr);
     ~Form1() override;
 
     // The executable's path with its extension replaced by ".ini" where that folder can be
@@ -189,6 +192,7 @@ private:
     void paintGraph(int w, QPainter &painter);
 
     Prompts &m_prompts;
+    PrintPrompts &m_printPrompts;
     std::unique_ptr<IniFile> m_ini;
     std::unique_ptr<PacketDecoder> m_decoder;
     std::unique_ptr<ConditionSettings> m_conditions;

@@ -128,7 +128,7 @@ void Form1::C1Click()
 
 void Form1::U1Click()
 {
-    PrinterSetup(CurrentPrintSettings(), SystemPrintQueues(), m_prompts);
+    PrinterSetup(CurrentPrintSettings(), SystemPrintQueues(), m_printPrompts);
 }
 
 void Form1::P1Click()

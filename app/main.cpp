@@ -22,7 +22,7 @@ int main(int argc, char *argv[])
     // The desktop entry's name; on X11 the window's class stays the executable's name.
     QGuiApplication::setDesktopFileName(QStringLiteral("keldra-data-viewer"));
     QtPrompts prompts;
-    Form1 form(prompts, Form1::settingsFilePath());
+    Form1 form(prompts, prompts, Form1::settingsFilePath());
     Form2 about(&form);
     form.setAboutBox(&about);
     BleCentral *central = createPlatformCentral(&form);

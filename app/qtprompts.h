@@ -3,10 +3,11 @@
 #pragma once
 
 #include "common/prompts.h"
+#include "display/printprompts.h"
 
 class QWidget;
 
-class QtPrompts : public Prompts
+class QtPrompts : public Prompts, public PrintPrompts
 {
 public:
     // Dialogs are modal over the active window, or over parent when none is active.

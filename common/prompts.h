@@ -1,12 +1,10 @@
-// The one seam for everything that asks or tells the operator: message boxes, the beep, file
-// and printer dialogs. The viewer shows real dialogs (app/); tools and tests script answers
+// The one seam for everything that asks or tells the operator: message boxes, the beep and
+// file dialogs (the printer set-up dialog, which needs the printing types, is asked for through
+// display/printprompts.h). The viewer shows real dialogs (app/); tools and tests script answers
 // and record what was shown (ScriptedPrompts).
 #pragma once
 
 #include <QString>
-
-struct PrintSettings;
-class PrintQueues;
 
 struct FileDialogSpec
 {
@@ -33,10 +31,6 @@ public:
     // File dialogs: the chosen full path, or an empty string when cancelled.
     virtual QString openFileName(const FileDialogSpec &dialogSpec) = 0;
     virtual QString saveFileName(const FileDialogSpec &dialogSpec) = 0;
-    // The printer set-up dialog on settings, offering the printers of queues and a PDF file;
-    // true when accepted (settings then hold the choice), false and settings unchanged when
-    // cancelled.
-    virtual bool printerSetup(PrintSettings &settings, const PrintQueues &queues) = 0;
     virtual void beep() = 0;
     // Busy (hourglass) cursor on or off; switching it on lets pending events run once so
     // that the cursor is drawn.

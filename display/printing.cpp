@@ -2,6 +2,7 @@
 #include "display/printing.h"
 
 #include "common/prompts.h"
+#include "display/printprompts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,7 +128,7 @@ bool WritePdfPage(const QString &path, const PrintSettings &settings, const QIma
     return PaintPage(writer, image) && QFileInfo(path).size() > 0;
 }
 
-void PrinterSetup(PrintSettings &settings, const PrintQueues &queues, Prompts &prompts)
+void PrinterSetup(PrintSettings &settings, const PrintQueues &queues, PrintPrompts &prompts)
 {
     prompts.printerSetup(settings, queues);
 }

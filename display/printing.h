@@ -13,6 +13,7 @@
 
 class QPagedPaintDevice;
 class QWidget;
+class PrintPrompts;
 class Prompts;
 
 // Where the picture goes on the page: page is the printable area in device pixels, image the
@@ -75,7 +76,7 @@ bool WritePdfPage(const QString &path, const PrintSettings &settings, const QIma
 
 // Print Setup: the printer set-up dialog through prompts on settings; cancelling it leaves
 // settings as they were. Nothing else happens.
-void PrinterSetup(PrintSettings &settings, const PrintQueues &queues, Prompts &prompts);
+void PrinterSetup(PrintSettings &settings, const PrintQueues &queues, PrintPrompts &prompts);
 
 // Print: captures window below menuBar and prints it on one page. On a printer it prints at
 // once; any failure of the printing layer reaches the operator through prompts as a platform

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -130,76 +131,192 @@ EdfRange edfRange(double lo, double hi)
     return r;
 }
 
-QString writeEdf(const ExportRecording &recording, const QString &path,
-                 const ExportProgress &progress)
-{
-    const ExportRecording &r = recording;
-    if (const QString problem = recordingProblem(r); !problem.isEmpty())
-        return problem;
-    const bool two = r.channels.size() > 1;
+namespace {
 
-    // The signals and their ranges.
-    QList<Signal> signalList;
-    for (int c = 0; c < r.channels.size(); ++c) {
-        for (const SeriesInfo &s : seriesOf(*r.channels[c].info)) {
-            double lo = std::numeric_limits<double>::infinity();
-            double hi = -lo;
-            for (int i = 0; i < r.count; ++i) {
-                const double v = seriesValue(r.channels[c].samples[i], s.series);
-                if (std::isnan(v)) { // no EDF value stands for it: refused as an infinity is
-                    lo = v;
-                    break;
-                }
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
+// Calls loop with series as a compile-time constant (a std::integral_constant), so that a
+// loop over the samples reads its field directly instead of switching on every sample.
+template <typename Loop> decltype(auto) withSeries(Series series, Loop loop)
+{
+    using S = Series;
+    switch (series) {
+    case S::OXHb:
+        return loop(std::integral_constant<S, S::OXHb>{});
+    case S::DXHb:
+        return loop(std::integral_constant<S, S::DXHb>{});
+    case S::TOHb:
+        return loop(std::integral_constant<S, S::TOHb>{});
+    case S::StO2:
+        return loop(std::integral_constant<S, S::StO2>{});
+    case S::AccX:
+        return loop(std::integral_constant<S, S::AccX>{});
+    case S::AccY:
+        return loop(std::integral_constant<S, S::AccY>{});
+    case S::AccZ:
+        return loop(std::integral_constant<S, S::AccZ>{});
+    case S::GyrX:
+        return loop(std::integral_constant<S, S::GyrX>{});
+    case S::GyrY:
+        return loop(std::integral_constant<S, S::GyrY>{});
+    case S::GyrZ:
+        return loop(std::integral_constant<S, S::GyrZ>{});
+    case S::Batt:
+        break;
+    }
+    return loop(std::integral_constant<S, S::Batt>{});
+}
+
+// The range of series over count samples; not ok when a value is not a number.
+EdfRange dataRange(const SAMPLE_TYPE *samples, int count, Series series)
+{
+    return withSeries(series, [samples, count](auto constant) {
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -lo;
+        for (int i = 0; i < count; ++i) {
+            const double v = seriesValue(samples[i], constant);
+            if (std::isnan(v)) { // no EDF value stands for it: refused as an infinity is
+                lo = v;
+                break;
             }
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        return edfRange(lo, hi);
+    });
+}
+
+// count samples of signal from samples[first] at p as 16-bit little-endian integers; the end.
+char *putSamples(char *p, const SAMPLE_TYPE *samples, int first, int count, const Signal &signal)
+{
+    const double min = signal.min, scale = signal.scale;
+    return withSeries(signal.series, [=](auto constant) mutable {
+        for (int i = first; i < first + count; ++i) {
+            const double v = seriesValue(samples[i], constant);
+            const long d = std::lround((v - min) * scale) + DIGITAL_MIN;
+            const auto digital = uint16_t(std::clamp<long>(d, DIGITAL_MIN, DIGITAL_MAX));
+            *p++ = char(digital & 0xff);
+            *p++ = char(digital >> 8);
+        }
+        return p;
+    });
+}
+
+// Writes one recording: its signals and their ranges, the size of a data record, the
+// annotations by record, the header, then the records in chunks.
+class EdfWriter
+{
+public:
+    EdfWriter(const ExportRecording &recording, const ExportProgress &progress)
+        : m_r(recording), m_progress(progress), m_two(recording.channels.size() > 1)
+    {
+    }
+
+    // An empty string on success, else why not.
+    QString write(const QString &path);
+
+private:
+    QString collectSignals();
+    void planRecords();
+    void collectNotes();
+    QByteArray header() const;
+    QByteArray mainHeader() const;
+    QByteArray signalHeaders() const;
+    QString writeRecords(WholeFile &file) const;
+    char *fillRecord(int rec, char *p) const;
+
+    const ExportRecording &m_r;
+    const ExportProgress &m_progress;
+    const bool m_two;
+    QList<Signal> m_signals;
+    int m_perRecord = 1; // samples of each signal in a data record
+    int m_records = 0;
+    qint64 m_recordMs = 0;
+    QMap<int, QByteArray> m_notes; // annotations beyond the time-keeping one, by record
+    int m_noteSamples = 0;         // 2-byte samples of the annotation signal in a record
+};
+
+QString EdfWriter::write(const QString &path)
+{
+    if (const QString problem = recordingProblem(m_r); !problem.isEmpty())
+        return problem;
+    if (const QString problem = collectSignals(); !problem.isEmpty())
+        return problem;
+    planRecords();
+    collectNotes();
+    WholeFile file(path);
+    file.setSources(m_r.sources);
+    if (!file.open() || !file.write(header()))
+        return file.errorString();
+    if (const QString problem = writeRecords(file); !problem.isEmpty())
+        return problem;
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+QString EdfWriter::collectSignals()
+{
+    for (int c = 0; c < m_r.channels.size(); ++c) {
+        for (const SeriesInfo &s : seriesOf(*m_r.channels[c].info)) {
             Signal sig{c, s.series,
-                       (two ? QByteArray("CH") + QByteArray::number(c + 1) + ' ' : "") + s.label,
-                       s.unit, edfRange(lo, hi)};
+                       (m_two ? QByteArray("CH") + QByteArray::number(c + 1) + ' ' : "") + s.label,
+                       s.unit, dataRange(m_r.channels[c].samples, m_r.count, s.series)};
             if (!sig.range.ok)
                 return QStringLiteral(
                            "The series %1 cannot be written to EDF (value out of range).")
                     .arg(QLatin1String(sig.label));
             sig.min = sig.range.min.toDouble();
             sig.scale = double(DIGITAL_MAX - DIGITAL_MIN) / (sig.range.max.toDouble() - sig.min);
-            signalList.append(sig);
+            m_signals.append(sig);
         }
     }
+    return {};
+}
 
-    // Data records: up to one second each, dividing the recording evenly.
+// Data records: up to one second each, dividing the recording evenly.
+void EdfWriter::planRecords()
+{
     const int perSecond =
-        r.intervalMs <= 1000 && 1000 % r.intervalMs == 0 ? 1000 / r.intervalMs : 1;
-    int perRecord = perSecond;
-    while (r.count % perRecord != 0)
-        --perRecord;
-    const int records = r.count / perRecord;
-    const qint64 recordMs = qint64(perRecord) * r.intervalMs;
+        m_r.intervalMs <= 1000 && 1000 % m_r.intervalMs == 0 ? 1000 / m_r.intervalMs : 1;
+    m_perRecord = perSecond;
+    while (m_r.count % m_perRecord != 0)
+        --m_perRecord;
+    m_records = m_r.count / m_perRecord;
+    m_recordMs = qint64(m_perRecord) * m_r.intervalMs;
+}
 
-    // Annotations beyond the time-keeping one, by record.
-    QMap<int, QByteArray> notes;
-    for (int c = 0; c < r.channels.size(); ++c) {
-        const QString suffix = two ? QStringLiteral(" CH%1").arg(c + 1) : QString();
-        for (int32_t e : r.channels[c].events)
-            notes[e / perRecord] +=
-                tal(qint64(e) * r.intervalMs, 0, QStringLiteral("Event") + suffix);
-        for (const SampleRun &run : unmeasuredRuns(r, c))
-            notes[run.first / perRecord] +=
-                tal(qint64(run.first) * r.intervalMs, qint64(run.count) * r.intervalMs,
+void EdfWriter::collectNotes()
+{
+    for (int c = 0; c < m_r.channels.size(); ++c) {
+        const QString suffix = m_two ? QStringLiteral(" CH%1").arg(c + 1) : QString();
+        for (int32_t e : m_r.channels[c].events)
+            m_notes[e / m_perRecord] +=
+                tal(qint64(e) * m_r.intervalMs, 0, QStringLiteral("Event") + suffix);
+        for (const SampleRun &run : unmeasuredRuns(m_r, c))
+            m_notes[run.first / m_perRecord] +=
+                tal(qint64(run.first) * m_r.intervalMs, qint64(run.count) * m_r.intervalMs,
                     runLabel(run.kind) + suffix);
     }
     // The longest time-keeping list: the last onset's whole seconds and three decimals.
-    const qsizetype keeping = timekeeping(qint64(records - 1) * recordMs / 1000 * 1000 + 1).size();
+    const qsizetype keeping =
+        timekeeping(qint64(m_records - 1) * m_recordMs / 1000 * 1000 + 1).size();
     qsizetype noteBytes = keeping;
-    for (const QByteArray &n : notes)
+    for (const QByteArray &n : m_notes)
         noteBytes = std::max(noteBytes, keeping + n.size());
-    const int noteSamples = int((noteBytes + 1) / 2);
+    m_noteSamples = int((noteBytes + 1) / 2);
+}
 
-    // The header.
-    const int ns = int(signalList.size()) + 1;
-    const DATA_INFO_TYPE &info = *r.channels[0].info;
-    const DateTimeParts start = decodeDateTime(info.Log_start);
+QByteArray EdfWriter::header() const
+{
+    return mainHeader() + signalHeaders();
+}
+
+// The first 256 bytes: patient, recording, start, sizes.
+QByteArray EdfWriter::mainHeader() const
+{
+    const int ns = int(m_signals.size()) + 1;
+    const DateTimeParts start = decodeDateTime(m_r.channels[0].info->Log_start);
     QStringList serials, devices;
-    for (const ExportChannel &c : r.channels) {
+    for (const ExportChannel &c : m_r.channels) {
         serials << serialNumber(*c.info);
         devices << deviceName(*c.info);
     }
@@ -215,74 +332,81 @@ QString writeEdf(const ExportRecording &recording, const QString &path,
     header += twoDigits(start.hour) + '.' + twoDigits(start.minute) + '.' + twoDigits(start.second);
     header += field(QByteArray::number(256 * (ns + 1)), 8);
     header += field("EDF+C", 44);
-    header += field(QByteArray::number(records), 8);
-    header += field(seconds(recordMs), 8);
+    header += field(QByteArray::number(m_records), 8);
+    header += field(seconds(m_recordMs), 8);
     header += field(QByteArray::number(ns), 4);
-    auto each = [&](auto text, int width) {
-        for (const Signal &s : signalList)
+    return header;
+}
+
+// 256 bytes per signal, field by field: each field of every data signal, then the annotation
+// signal's.
+QByteArray EdfWriter::signalHeaders() const
+{
+    QByteArray header;
+    auto each = [&](auto text, int width, const QByteArray &annotations) {
+        for (const Signal &s : m_signals)
             header += field(text(s), width);
+        header += field(annotations, width);
     };
-    each([](const Signal &s) { return s.label; }, 16);
-    header += field("EDF Annotations", 16);
-    each([&r](const Signal &s) { return transducer(*r.channels[s.channel].info); }, 80);
-    header += field("", 80);
-    each([](const Signal &s) { return s.unit; }, 8);
-    header += field("", 8);
-    each([](const Signal &s) { return s.range.min; }, 8);
-    header += field("-1", 8);
-    each([](const Signal &s) { return s.range.max; }, 8);
-    header += field("1", 8);
-    each([](const Signal &) { return QByteArray::number(DIGITAL_MIN); }, 8);
-    header += field(QByteArray::number(DIGITAL_MIN), 8);
-    each([](const Signal &) { return QByteArray::number(DIGITAL_MAX); }, 8);
-    header += field(QByteArray::number(DIGITAL_MAX), 8);
-    each([](const Signal &) { return QByteArray(); }, 80);
-    header += field("", 80);
-    each([perRecord](const Signal &) { return QByteArray::number(perRecord); }, 8);
-    header += field(QByteArray::number(noteSamples), 8);
-    each([](const Signal &) { return QByteArray(); }, 32);
-    header += field("", 32);
+    const QByteArray digitalMin = QByteArray::number(DIGITAL_MIN);
+    const QByteArray digitalMax = QByteArray::number(DIGITAL_MAX);
+    each([](const Signal &s) { return s.label; }, 16, "EDF Annotations");
+    each([this](const Signal &s) { return transducer(*m_r.channels[s.channel].info); }, 80, "");
+    each([](const Signal &s) { return s.unit; }, 8, "");
+    each([](const Signal &s) { return s.range.min; }, 8, "-1");
+    each([](const Signal &s) { return s.range.max; }, 8, "1");
+    each([&](const Signal &) { return digitalMin; }, 8, digitalMin);
+    each([&](const Signal &) { return digitalMax; }, 8, digitalMax);
+    each([](const Signal &) { return QByteArray(); }, 80, "");
+    each([this](const Signal &) { return QByteArray::number(m_perRecord); }, 8,
+         QByteArray::number(m_noteSamples));
+    each([](const Signal &) { return QByteArray(); }, 32, "");
+    return header;
+}
 
-    WholeFile file(path);
-    file.setSources(r.sources);
-    if (!file.open() || !file.write(header))
-        return file.errorString();
-
-    const qsizetype recordBytes = qsizetype(signalList.size()) * perRecord * 2 + noteSamples * 2;
+QString EdfWriter::writeRecords(WholeFile &file) const
+{
+    const qsizetype recordBytes = qsizetype(m_signals.size()) * m_perRecord * 2 + m_noteSamples * 2;
     // Whole records into a buffer of about WRITE_CHUNK bytes, then to the file.
     const int perChunk = int(std::max<qint64>(1, WRITE_CHUNK / recordBytes));
     QByteArray chunk(qsizetype(perChunk) * recordBytes, '\0');
-    for (int rec = 0; rec < records;) {
-        const int end = std::min(records, rec + perChunk);
+    for (int rec = 0; rec < m_records;) {
+        const int end = std::min(m_records, rec + perChunk);
         char *p = chunk.data();
         for (; rec < end; ++rec) {
-            const int first = rec * perRecord;
-            for (const Signal &s : signalList) {
-                const SAMPLE_TYPE *samples = r.channels[s.channel].samples;
-                for (int i = first; i < first + perRecord; ++i) {
-                    const double v = seriesValue(samples[i], s.series);
-                    const long d = std::lround((v - s.min) * s.scale) + DIGITAL_MIN;
-                    const auto digital = uint16_t(std::clamp<long>(d, DIGITAL_MIN, DIGITAL_MAX));
-                    *p++ = char(digital & 0xff);
-                    *p++ = char(digital >> 8);
-                }
-            }
-            QByteArray note = timekeeping(qint64(rec) * recordMs);
-            if (const auto n = notes.constFind(rec); n != notes.constEnd())
-                note += *n;
-            if (note.size() > noteSamples * 2)
+            p = fillRecord(rec, p);
+            if (!p)
                 return QStringLiteral("The EDF annotations do not fit their record.");
-            std::memcpy(p, note.constData(), size_t(note.size()));
-            std::memset(p + note.size(), 0, size_t(noteSamples * 2 - note.size()));
-            p += noteSamples * 2;
         }
         const qint64 bytes = p - chunk.constData();
         if (!file.write(chunk.constData(), bytes))
             return file.errorString();
-        if (progress)
-            progress(double(rec) / records);
+        if (m_progress)
+            m_progress(double(rec) / m_records);
     }
-    if (!file.commit())
-        return file.errorString();
     return {};
+}
+
+// Writes data record rec at p; the end of the record, or nullptr when its annotations do not
+// fit.
+char *EdfWriter::fillRecord(int rec, char *p) const
+{
+    for (const Signal &s : m_signals)
+        p = putSamples(p, m_r.channels[s.channel].samples, rec * m_perRecord, m_perRecord, s);
+    QByteArray note = timekeeping(qint64(rec) * m_recordMs);
+    if (const auto n = m_notes.constFind(rec); n != m_notes.constEnd())
+        note += *n;
+    if (note.size() > m_noteSamples * 2)
+        return nullptr;
+    std::memcpy(p, note.constData(), size_t(note.size()));
+    std::memset(p + note.size(), 0, size_t(m_noteSamples * 2 - note.size()));
+    return p + m_noteSamples * 2;
+}
+
+} // namespace
+
+QString writeEdf(const ExportRecording &recording, const QString &path,
+                 const ExportProgress &progress)
+{
+    return EdfWriter(recording, progress).write(path);
 }

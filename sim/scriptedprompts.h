@@ -1,14 +1,15 @@
-// Prompts answered from a script: file names and Yes/No answers are taken from queues, and
-// every message shown is recorded in order.
+// Prompts answered from a script: file names and Yes/No answers are taken from queues, the
+// printer set-up dialog from a function, and every message shown is recorded in order.
 #pragma once
 
 #include "common/prompts.h"
+#include "display/printprompts.h"
 
 #include <QList>
 #include <QStringList>
 #include <functional>
 
-class ScriptedPrompts : public Prompts
+class ScriptedPrompts : public Prompts, public PrintPrompts
 {
 public:
     enum class Kind {

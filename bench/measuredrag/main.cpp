@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         files.append(path);
     }
     ScriptedPrompts prompts;
-    Form1 form(prompts, dir.filePath(QStringLiteral("viewer.ini")));
+    Form1 form(prompts, prompts, dir.filePath(QStringLiteral("viewer.ini")));
     form.show();
     form.resize(1900, 1000);
     form.openFiles(files);

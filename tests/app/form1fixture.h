@@ -109,7 +109,7 @@ public:
 
     Form1 *start(bool show = true)
     {
-        form = std::make_unique<Form1>(prompts, iniPath());
+        form = std::make_unique<Form1>(prompts, prompts, iniPath());
         if (show) {
             form->show();
             if (!QTest::qWaitForWindowExposed(form.get()))

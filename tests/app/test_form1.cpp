@@ -378,7 +378,8 @@ private slots:
 
     void refusedWriteStopsCloseStep()
     {
-        f.form = std::make_unique<Form1>(f.prompts, f.dir->filePath("no/such/folder/v.ini"));
+        f.form =
+            std::make_unique<Form1>(f.prompts, f.prompts, f.dir->filePath("no/such/folder/v.ini"));
         f.form->show();
         f.form->close();
         QCOMPARE(f.prompts.shown.size(), 1);

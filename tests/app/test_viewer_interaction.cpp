@@ -117,7 +117,7 @@ private slots:
     void init()
     {
         m_prompts = new ScriptedPrompts;
-        m_form = new Form1(*m_prompts, m_dir.filePath(QStringLiteral("viewer.ini")));
+        m_form = new Form1(*m_prompts, *m_prompts, m_dir.filePath(QStringLiteral("viewer.ini")));
         m_form->show();
         m_form->resize(1024, 640);
         QVERIFY(QTest::qWaitForWindowExposed(m_form));
@@ -394,6 +394,30 @@ private slots:
         const QByteArray bytes = pdf.readAll();
         QVERIFY(bytes.contains("/Count 1"));
         QVERIFY(bytes.contains("/Subtype /Image"));
+    }
+
+    // Print Setup asks the print prompts once, and the printer of the run changes only when
+    // the dialog is accepted.
+    void printSetupKeepsAcceptedChoiceOnly_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void printSetupKeepsAcceptedChoiceOnly()
+    {
+        QFETCH(bool, ok);
+        CurrentPrintSettings() = PrintSettings{};
+        m_prompts->printerChoice = [ok](PrintSettings &settings) {
+            if (ok)
+                settings.orientation = QPageLayout::Landscape;
+            return ok;
+        };
+        child<QAction>(m_form, QStringLiteral("U1"))->trigger();
+        QCOMPARE(m_prompts->shown.size(), 1);
+        QCOMPARE(m_prompts->shown[0].kind, ScriptedPrompts::Kind::Printer);
+        QCOMPARE(CurrentPrintSettings().orientation,
+                 ok ? QPageLayout::Landscape : QPageLayout::Portrait);
     }
 
     void helpFromMenuReportsMissingManual()

@@ -771,7 +771,7 @@ private slots:
 
         ResetStore();
         ScriptedPrompts prompts;
-        Form1 form(prompts, path(QStringLiteral("Keldra_data_viewer.ini")));
+        Form1 form(prompts, prompts, path(QStringLiteral("Keldra_data_viewer.ini")));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         prompts.openAnswers << csv;

@@ -954,7 +954,7 @@ void TestFaults::intervalCsvIsWholeOrNothing()
     const QString recording = input.filePath(QStringLiteral("rec.csv"));
     QVERIFY(generateFile(options, recording));
     ScriptedPrompts prompts;
-    Form1 form(prompts, input.filePath(QStringLiteral("viewer.ini")));
+    Form1 form(prompts, prompts, input.filePath(QStringLiteral("viewer.ini")));
     form.show();
     form.openFiles({recording});
     form.M1->trigger();

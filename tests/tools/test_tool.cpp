@@ -358,6 +358,67 @@ private slots:
         QVERIFY(r.err.contains("keldra-tool read [--in-use N] [--shown-type T] FILE"));
     }
 
+    // Every subcommand's words as keldra-tool has always read them: a word with one dash is a
+    // file name, "--" ends the options only where a file may follow, the first fault in the
+    // order of the words is the one named, unknown options as given.
+    void optionFaultsNamedAsGiven_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("why");
+        const QString inUse = QStringLiteral("--in-use needs a number from 0 to 4");
+        const QString oneSpan = QStringLiteral("choose one of --samples, --from/--to and --events");
+        QTest::newRow("one dash is a file")
+            << QStringList{"read", "-x", "a.csv"} << QStringLiteral("exactly one FILE is needed");
+        QTest::newRow("one dash is a kind")
+            << QStringList{"command", "-x"} << QStringLiteral("unknown KIND -x");
+        QTest::newRow("bad value before unknown")
+            << QStringList{"read", "--in-use", "9", "--bogus", "a.csv"} << inUse;
+        QTest::newRow("unknown before bad value")
+            << QStringList{"read", "--bogus", "--in-use", "9", "a.csv"}
+            << QStringLiteral("unknown option --bogus");
+        QTest::newRow("good then bad repeat")
+            << QStringList{"read", "--in-use", "1", "--in-use=9", "a.csv"} << inUse;
+        QTest::newRow("unknown with value") << QStringList{"read", "--bogus=1", "a.csv"}
+                                            << QStringLiteral("unknown option --bogus=1");
+        QTest::newRow("missing value") << QStringList{"read", "a.csv", "--in-use"} << inUse;
+        QTest::newRow("value that looks like an option")
+            << QStringList{"read", "--in-use", "--shown-type", "a.csv"} << inUse;
+        QTest::newRow("export missing format")
+            << QStringList{"export", "--format"} << QStringLiteral("--format needs a format");
+        QTest::newRow("decode missing name")
+            << QStringList{"decode", "--name"} << QStringLiteral("--name needs the sensor's name");
+        QTest::newRow("decode has no end marker")
+            << QStringList{"decode", "--", "--name", "X", "a", "b"}
+            << QStringLiteral("unknown option --");
+        QTest::newRow("command has no end marker")
+            << QStringList{"command", "--", "upload"} << QStringLiteral("unknown option --");
+        QTest::newRow("command bad rate then unknown")
+            << QStringList{"command", "set", "--rate", "6", "--bogus"}
+            << QStringLiteral("--rate needs a number from 0 to 5");
+        QTest::newRow("command missing at")
+            << QStringList{"command", "upload", "--at"}
+            << QStringLiteral("--at needs \"YYYY-MM-DD hh:mm:ss.zzz\"");
+        QTest::newRow("measure flag with value")
+            << QStringList{"measure", "--events=1", "--samples", "1:2", "a.csv"} << oneSpan;
+        QTest::newRow("measure unknown at the end") << QStringList{"measure", "a.csv", "--bogus"}
+                                                    << QStringLiteral("--bogus needs a value");
+        QTest::newRow("measure unknown with value") << QStringList{"measure", "--bogus=3", "a.csv"}
+                                                    << QStringLiteral("unknown option --bogus");
+        QTest::newRow("measure value after end marker")
+            << QStringList{"measure", "--samples", "--", "a.csv"}
+            << QStringLiteral("--samples needs I:J, two sample numbers");
+    }
+    void optionFaultsNamedAsGiven()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, why);
+        const Run r = runTool(args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.lines.isEmpty());
+        QCOMPARE(QString::fromUtf8(r.err.split('\n').constFirst()),
+                 QStringLiteral("keldra-tool: ") + why);
+    }
+
     void helpPrintsUsageOnStdout_data()
     {
         QTest::addColumn<QString>("option");

@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
         return failure(
             QStringLiteral("cannot make a temporary folder: %1").arg(work.errorString()));
     ScriptedPrompts prompts;
-    Form1 form(prompts, work.filePath(QStringLiteral("Keldra_data_viewer.ini")));
+    Form1 form(prompts, prompts, work.filePath(QStringLiteral("Keldra_data_viewer.ini")));
     form.show();
     prompts.openAnswers << file;
     form.O1->trigger();

@@ -3,6 +3,7 @@
 #include "device/commands.h"
 #include "device/protocol.h"
 #include "tools/keldra-tool/jsonout.h"
+#include "tools/keldra-tool/options.h"
 #include "tools/keldra-tool/tool.h"
 
 #include <QDateTime>
@@ -37,41 +38,30 @@ int runCommand(const QStringList &args)
 {
     QDateTime at = QDateTime::currentDateTime();
     int rate = 0, thick = THICK_DEFAULT, acc = 0, gyro = 0, autoOff = 0;
-    const IntOption options[] = {{"--rate", 0, RATE_CODE_COUNT - 1, &rate},
-                                 {"--thick", THICK_MIN, THICK_MAX, &thick},
-                                 {"--acc", 0, ACC_CODE_COUNT - 1, &acc},
-                                 {"--gyro", 0, GYRO_CODE_COUNT - 1, &gyro},
-                                 {"--autooff", 0, AUTO_OFF_CODE_COUNT - 1, &autoOff}};
-    QStringList kinds;
+    const IntOption numbers[] = {{"rate", 0, RATE_CODE_COUNT - 1, &rate},
+                                 {"thick", THICK_MIN, THICK_MAX, &thick},
+                                 {"acc", 0, ACC_CODE_COUNT - 1, &acc},
+                                 {"gyro", 0, GYRO_CODE_COUNT - 1, &gyro},
+                                 {"autooff", 0, AUTO_OFF_CODE_COUNT - 1, &autoOff}};
     bool conditions = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (!a.startsWith(QLatin1String("--"))) {
-            kinds << a;
-            continue;
-        }
-        if (a == QLatin1String("--at") || a.startsWith(QLatin1String("--at="))) {
-            const QString text = a == QLatin1String("--at") ? args.value(++i) : a.mid(5);
-            if (!parseAt(text, &at))
-                return usageError(kUsage, QStringLiteral("--at needs \"YYYY-MM-DD hh:mm:ss.zzz\""));
-            continue;
-        }
-        bool known = false;
-        for (const IntOption &o : options) {
-            const QString name = QLatin1String(o.name);
-            if (a != name && !a.startsWith(name + QLatin1Char('=')))
-                continue;
-            known = true;
-            conditions = true;
-            if (!takeIntOption(args, i, name, o.lo, o.hi, o.value))
-                return usageError(kUsage, QStringLiteral("%1 needs a number from %2 to %3")
-                                              .arg(name)
-                                              .arg(o.lo)
-                                              .arg(o.hi));
-        }
-        if (!known)
-            return usageError(kUsage, QStringLiteral("unknown option %1").arg(a));
+    ToolOptions options(kUsage);
+    const QString atProblem = QStringLiteral("--at needs \"YYYY-MM-DD hh:mm:ss.zzz\"");
+    options.addValue(QStringLiteral("at"), atProblem,
+                     [&](const QString &v) { return parseAt(v, &at) ? QString() : atProblem; });
+    for (const IntOption &o : numbers) {
+        const QString problem = QStringLiteral("--%1 needs a number from %2 to %3")
+                                    .arg(QLatin1String(o.name))
+                                    .arg(o.lo)
+                                    .arg(o.hi);
+        options.addValue(QLatin1String(o.name), problem,
+                         [&conditions, o, problem](const QString &v) {
+                             conditions = true;
+                             return intValue(v, o.lo, o.hi, o.value) ? QString() : problem;
+                         });
     }
+    if (const int rc = options.parse(args))
+        return rc;
+    const QStringList kinds = options.arguments();
     if (kinds.size() != 1)
         return usageError(kUsage, QStringLiteral("exactly one KIND is needed"));
     const QString kind = kinds[0];

@@ -11,6 +11,7 @@
 #include "store/headlesswindow.h"
 #include "store/store.h"
 #include "tools/keldra-tool/jsonout.h"
+#include "tools/keldra-tool/options.h"
 #include "tools/keldra-tool/tool.h"
 
 #include <QFile>
@@ -49,22 +50,16 @@ int runDecode(const QStringList &args)
 {
     QString name;
     bool named = false;
-    QStringList files;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--name")) {
-            if (i + 1 >= args.size())
-                return usageError(kUsage, QStringLiteral("--name needs the sensor's name"));
-            name = args[++i];
-            named = true;
-        } else if (args[i].startsWith(QLatin1String("--name="))) {
-            name = args[i].mid(7);
-            named = true;
-        } else if (args[i].startsWith(QLatin1String("--"))) {
-            return usageError(kUsage, QStringLiteral("unknown option %1").arg(args[i]));
-        } else {
-            files << args[i];
-        }
-    }
+    ToolOptions options(kUsage);
+    options.addValue(QStringLiteral("name"), QStringLiteral("--name needs the sensor's name"),
+                     [&](const QString &v) {
+                         name = v;
+                         named = true;
+                         return QString();
+                     });
+    if (const int rc = options.parse(args))
+        return rc;
+    const QStringList files = options.arguments();
     if (!named)
         return usageError(kUsage, QStringLiteral("--name is needed"));
     if (files.size() != 2)

@@ -7,6 +7,7 @@
 #include "sim/scriptedprompts.h"
 #include "store/headlesswindow.h"
 #include "store/store.h"
+#include "tools/keldra-tool/options.h"
 #include "tools/keldra-tool/tool.h"
 
 #include <QCoreApplication>
@@ -47,24 +48,16 @@ int runPicture(const QString &format, const QString &file, const QString &out)
 int runExport(const QStringList &args)
 {
     QString formatName;
-    QStringList files;
-    bool optionsEnd = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (optionsEnd || !a.startsWith(QLatin1String("--"))) {
-            files << a;
-        } else if (a == QLatin1String("--")) {
-            optionsEnd = true;
-        } else if (a == QLatin1String("--format")) {
-            if (i + 1 >= args.size())
-                return usageError(kUsage, QStringLiteral("--format needs a format"));
-            formatName = args[++i];
-        } else if (a.startsWith(QLatin1String("--format="))) {
-            formatName = a.mid(9);
-        } else {
-            return usageError(kUsage, QStringLiteral("unknown option %1").arg(a));
-        }
-    }
+    ToolOptions options(kUsage);
+    options.setDashDashEndsOptions(true);
+    options.addValue(QStringLiteral("format"), QStringLiteral("--format needs a format"),
+                     [&](const QString &v) {
+                         formatName = v;
+                         return QString();
+                     });
+    if (const int rc = options.parse(args))
+        return rc;
+    const QStringList files = options.arguments();
     ExportFormat format;
     if (!exportFormatNamed(formatName, &format))
         return usageError(kUsage, QStringLiteral("--format must be snirf, edf, png, svg or pdf"));

@@ -81,24 +81,6 @@ int inputFailure(const QString &path)
     return 1;
 }
 
-bool takeIntOption(const QStringList &args, int &i, const QString &name, int lo, int hi, int *value)
-{
-    QString text;
-    if (args[i] == name) {
-        if (i + 1 >= args.size())
-            return false;
-        text = args[++i];
-    } else {
-        text = args[i].mid(name.size() + 1); // "--name=value"
-    }
-    bool ok = false;
-    const int v = text.toInt(&ok);
-    if (!ok || v < lo || v > hi)
-        return false;
-    *value = v;
-    return true;
-}
-
 int main(int argc, char *argv[])
 {
     if (printVersionIfAsked(argc, argv, "keldra-tool"))

@@ -7,6 +7,7 @@
 #include "sim/scriptedprompts.h"
 #include "store/headlesswindow.h"
 #include "store/store.h"
+#include "tools/keldra-tool/options.h"
 #include "tools/keldra-tool/tool.h"
 
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -65,72 +67,86 @@ QByteArray index(int i)
     return i < 0 ? QByteArrayLiteral("null") : QByteArray::number(i);
 }
 
-// Parses the options; an empty string on success, else why (a usage error).
-QString parseOptions(const QStringList &args, Options &o)
+const QString kOneSpan = QStringLiteral("choose one of --samples, --from/--to and --events");
+
+// Takes c as the span's choice unless another was made; false then.
+bool chooseSpan(Options &o, SpanChoice c)
 {
-    QStringList files;
-    bool optionsEnd = false;
-    auto setChoice = [&o](SpanChoice c) {
-        if (o.choice != SpanChoice::Whole && o.choice != c)
-            return false;
-        o.choice = c;
-        return true;
-    };
-    for (int i = 0; i < args.size(); ++i) {
-        QString a = args[i];
-        QString value;
-        const bool option = !optionsEnd && a.startsWith(QLatin1String("--"));
-        if (option && a.contains(u'=')) {
-            value = a.mid(a.indexOf(u'=') + 1);
-            a = a.left(a.indexOf(u'='));
-        } else if (option && a != QLatin1String("--") && a != QLatin1String("--events")) {
-            if (i + 1 >= args.size())
-                return QStringLiteral("%1 needs a value").arg(a);
-            value = args[++i];
-        }
-        if (!option) {
-            files << a;
-        } else if (a == QLatin1String("--")) {
-            optionsEnd = true;
-        } else if (a == QLatin1String("--events")) {
-            if (!setChoice(SpanChoice::Events))
-                return QStringLiteral("choose one of --samples, --from/--to and --events");
-        } else if (a == QLatin1String("--samples")) {
+    if (o.choice != SpanChoice::Whole && o.choice != c)
+        return false;
+    o.choice = c;
+    return true;
+}
+
+QString needsValue(const char *name)
+{
+    return QStringLiteral("%1 needs a value").arg(QLatin1String(name));
+}
+
+// --events, --samples, --from and --to.
+void addSpanOptions(ToolOptions &options, Options &o)
+{
+    options.addFlag(QStringLiteral("events"),
+                    [&o] { return chooseSpan(o, SpanChoice::Events) ? QString() : kOneSpan; });
+    options.addValue(
+        QStringLiteral("samples"), needsValue("--samples"), [&o](const QString &value) {
             static const QRegularExpression re(QStringLiteral("^(-?\\d{1,9}):(-?\\d{1,9})$"));
             const QRegularExpressionMatch m = re.match(value);
             if (!m.hasMatch())
                 return QStringLiteral("--samples needs I:J, two sample numbers");
-            if (!setChoice(SpanChoice::Samples))
-                return QStringLiteral("choose one of --samples, --from/--to and --events");
+            if (!chooseSpan(o, SpanChoice::Samples))
+                return kOneSpan;
             o.first = m.captured(1).toInt();
             o.last = m.captured(2).toInt();
-        } else if (a == QLatin1String("--from") || a == QLatin1String("--to")) {
-            const std::optional<int64_t> ms = parseClockTime(value);
-            if (!ms)
-                return QStringLiteral("%1 needs a clock time hh:mm:ss[.zzz]").arg(a);
-            if (!setChoice(SpanChoice::Clock))
-                return QStringLiteral("choose one of --samples, --from/--to and --events");
-            (a == QLatin1String("--from") ? o.fromMs : o.toMs) = *ms;
-            (a == QLatin1String("--from") ? o.haveFrom : o.haveTo) = true;
-        } else if (a == QLatin1String("--baseline")) {
+            return QString();
+        });
+    for (const char *name : {"--from", "--to"}) {
+        const bool from = std::strcmp(name, "--from") == 0;
+        options.addValue(QLatin1String(name + 2), needsValue(name),
+                         [&o, name, from](const QString &value) {
+                             const std::optional<int64_t> ms = parseClockTime(value);
+                             if (!ms)
+                                 return QStringLiteral("%1 needs a clock time hh:mm:ss[.zzz]")
+                                     .arg(QLatin1String(name));
+                             if (!chooseSpan(o, SpanChoice::Clock))
+                                 return kOneSpan;
+                             (from ? o.fromMs : o.toMs) = *ms;
+                             (from ? o.haveFrom : o.haveTo) = true;
+                             return QString();
+                         });
+    }
+}
+
+// Parses the options; 0 on success, else EXIT_USAGE after the usage error.
+int parseOptions(const QStringList &args, Options &o)
+{
+    ToolOptions options(kUsage);
+    options.setDashDashEndsOptions(true);
+    options.setUnknownWantsValue(true);
+    addSpanOptions(options, o);
+    options.addValue(
+        QStringLiteral("baseline"), needsValue("--baseline"), [&o](const QString &value) {
             bool ok = false;
             o.baseline = value.toDouble(&ok);
             if (!ok || !(o.baseline >= 0) || o.baseline > 1e7)
                 return QStringLiteral("--baseline needs a number of seconds, 0 or more");
-        } else if (a == QLatin1String("--format")) {
-            if (value != QLatin1String("json") && value != QLatin1String("csv"))
-                return QStringLiteral("--format must be json or csv");
-            o.csv = value == QLatin1String("csv");
-        } else {
-            return QStringLiteral("unknown option %1").arg(a);
-        }
-    }
+            return QString();
+        });
+    options.addValue(QStringLiteral("format"), needsValue("--format"), [&o](const QString &value) {
+        if (value != QLatin1String("json") && value != QLatin1String("csv"))
+            return QStringLiteral("--format must be json or csv");
+        o.csv = value == QLatin1String("csv");
+        return QString();
+    });
+    if (const int rc = options.parse(args))
+        return rc;
+    const QStringList files = options.arguments();
     if (o.choice == SpanChoice::Clock && !(o.haveFrom && o.haveTo))
-        return QStringLiteral("--from and --to go together");
+        return usageError(kUsage, QStringLiteral("--from and --to go together"));
     if (files.size() != 1 || files[0].isEmpty())
-        return QStringLiteral("exactly one FILE is needed");
+        return usageError(kUsage, QStringLiteral("exactly one FILE is needed"));
     o.file = files[0];
-    return {};
+    return 0;
 }
 
 // Reads the file into the store as the viewer's Open command does; the slot of its (first)
@@ -297,8 +313,8 @@ void printCsv(const DATA_INFO_TYPE &info, SampleSpan span, const QList<Row> &row
 int runMeasure(const QStringList &args)
 {
     Options o;
-    if (const QString why = parseOptions(args, o); !why.isEmpty())
-        return usageError(kUsage, why);
+    if (const int rc = parseOptions(args, o))
+        return rc;
     if (!QFileInfo(o.file).isFile())
         return failure(QStringLiteral("cannot read %1: no such file").arg(o.file));
     const int slot = readFile(o.file);

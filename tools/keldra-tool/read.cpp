@@ -6,6 +6,7 @@
 #include "store/headlesswindow.h"
 #include "store/store.h"
 #include "tools/keldra-tool/jsonout.h"
+#include "tools/keldra-tool/options.h"
 #include "tools/keldra-tool/tool.h"
 
 #include <QFileInfo>
@@ -65,26 +66,19 @@ int runRead(const QStringList &args)
 {
     int inUse = 0;
     int shownType = DEVICE_VM731;
-    QStringList files;
-    bool optionsEnd = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (optionsEnd || !a.startsWith(QLatin1String("--"))) {
-            files << a;
-        } else if (a == QLatin1String("--")) {
-            optionsEnd = true;
-        } else if (a == QLatin1String("--in-use") || a.startsWith(QLatin1String("--in-use="))) {
-            if (!takeIntOption(args, i, QStringLiteral("--in-use"), 0, SLOT_COUNT, &inUse))
-                return usageError(kUsage, QStringLiteral("--in-use needs a number from 0 to 4"));
-        } else if (a == QLatin1String("--shown-type") ||
-                   a.startsWith(QLatin1String("--shown-type="))) {
-            if (!takeIntOption(args, i, QStringLiteral("--shown-type"), INT_MIN, INT_MAX,
-                               &shownType))
-                return usageError(kUsage, QStringLiteral("--shown-type needs an integer"));
-        } else {
-            return usageError(kUsage, QStringLiteral("unknown option %1").arg(a));
-        }
-    }
+    const QString inUseProblem = QStringLiteral("--in-use needs a number from 0 to 4");
+    const QString shownTypeProblem = QStringLiteral("--shown-type needs an integer");
+    ToolOptions options(kUsage);
+    options.setDashDashEndsOptions(true);
+    options.addValue(QStringLiteral("in-use"), inUseProblem, [&](const QString &v) {
+        return intValue(v, 0, SLOT_COUNT, &inUse) ? QString() : inUseProblem;
+    });
+    options.addValue(QStringLiteral("shown-type"), shownTypeProblem, [&](const QString &v) {
+        return intValue(v, INT_MIN, INT_MAX, &shownType) ? QString() : shownTypeProblem;
+    });
+    if (const int rc = options.parse(args))
+        return rc;
+    const QStringList files = options.arguments();
     if (files.size() != 1 || files[0].isEmpty())
         return usageError(kUsage, QStringLiteral("exactly one FILE is needed"));
     const QString file = files[0];

@@ -11,10 +11,6 @@ inline constexpr int EXIT_CUT = 3;
 
 // Prints "keldra-tool: why" and the subcommand's usage line to stderr; returns EXIT_USAGE.
 int usageError(const char *usage, const QString &why);
-// Reads an option's integer value from args[i + 1] (or after "=" in args[i]); false when it is
-// missing or not an integer in lo..hi. Advances i past what it used.
-bool takeIntOption(const QStringList &args, int &i, const QString &name, int lo, int hi,
-                   int *value);
 // When path cannot be read as a file (missing, a folder, a pipe, a device, no permission),
 // prints "keldra-tool: cannot read NAME: CAUSE" to stderr and returns 1; else returns 0. Never
 // opens a pipe or a device.

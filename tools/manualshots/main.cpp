@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
     rest.count = 2400;
     rest.startMinute = 4;
     ScriptedPrompts prompts;
-    Form1 form(prompts, work.filePath(QStringLiteral("Keldra_data_viewer.ini")));
+    Form1 form(prompts, prompts, work.filePath(QStringLiteral("Keldra_data_viewer.ini")));
     Form2 about(&form);
     form.show();
     form.resize(1024, 640);

@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
         return 1;
 
     ScriptedPrompts prompts;
-    Form1 form(prompts, work.filePath(QStringLiteral("Keldra_data_viewer.ini")));
+    Form1 form(prompts, prompts, work.filePath(QStringLiteral("Keldra_data_viewer.ini")));
     form.show();
     if (!QTest::qWaitForWindowExposed(&form))
         return 1;
