@@ -219,9 +219,11 @@ void drawCurves(PlotCanvas &canvas, const SAMPLE_TYPE *first, int count, int sam
         for (int i = 0; i < plotCount; ++i)
             if (anyShown(plots[i]))
                 drawn[n++] = &plots[i];
-        // Levels that do not reach the last visible sample are not used.
+        // Levels that do not reach the last visible sample are not used, nor are they where a
+        // column holds at most one block of the first level: reading its samples costs less.
         LevelSource source;
-        if (levels && origin >= 0 && int64_t(origin) + count <= levels->count)
+        if (levels && spp > 2 << LEVEL_SHIFTS[0] && origin >= 0 &&
+            int64_t(origin) + count <= levels->count)
             source = {levels, origin};
         if (n == 1)
             drawReducedPlots<1>(canvas, first, count, spp, drawn, source);
