@@ -220,7 +220,7 @@ void drawCurves(PlotCanvas &canvas, const SAMPLE_TYPE *first, int count, int sam
             if (anyShown(plots[i]))
                 drawn[n++] = &plots[i];
         // Levels that do not reach the last visible sample are not used, nor are they where a
-        // column holds at most one block of the first level: reading its samples costs less.
+        // column holds at most two blocks of the first level: reading its samples costs less.
         LevelSource source;
         if (levels && spp > 2 << LEVEL_SHIFTS[0] && origin >= 0 &&
             int64_t(origin) + count <= levels->count)
