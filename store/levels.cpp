@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -30,30 +32,30 @@ constexpr int blocksOf(int level)
     return SAMPLE_MAX >> LEVEL_SHIFTS[level];
 }
 
-LevelBlock level0[SLOT_COUNT][blocksOf(0)];
-LevelBlock level1[SLOT_COUNT][blocksOf(1)];
-LevelBlock level2[SLOT_COUNT][blocksOf(2)];
 static_assert(LEVEL_COUNT == 3);
 static_assert(LEVEL_SHIFTS[1] - LEVEL_SHIFTS[0] == 4 && LEVEL_SHIFTS[2] - LEVEL_SHIFTS[1] == 4);
 constexpr int FANOUT = 16;
 
-LevelBlock *storage(int level, int slot)
-{
-    switch (level) {
-    case 0:
-        return level0[slot];
-    case 1:
-        return level1[slot];
-    default:
-        return level2[slot];
-    }
-}
-
+// A slot's blocks are taken from the heap at its first build, for a full slot, and kept for
+// the run: a slot never entered costs nothing, and memory running out leaves the slot without
+// levels (its plots then read every sample) instead of failing the entry.
 struct SlotLevels
 {
     bool built = false;
     uint32_t entries = 0; // slotEntries at the build
     SampleLevels levels;
+    std::unique_ptr<LevelBlock[]> storage[LEVEL_COUNT];
+
+    bool allocate()
+    {
+        for (int l = 0; l < LEVEL_COUNT; ++l) {
+            if (!storage[l])
+                storage[l].reset(new (std::nothrow) LevelBlock[size_t(blocksOf(l))]);
+            if (!storage[l])
+                return false;
+        }
+        return true;
+    }
 };
 
 SlotLevels slotLevels[SLOT_COUNT];
@@ -125,20 +127,23 @@ void BuildSampleLevels(int slot)
     if (slot < 0 || slot >= SLOT_COUNT)
         return;
     SlotLevels &s = slotLevels[slot];
+    s.built = false;
+    if (!s.allocate())
+        return;
     const int count = std::clamp(DataInfo[slot].Ex_count, 0, SAMPLE_MAX);
     const SAMPLE_TYPE *samples = SampleData[slot];
-    LevelBlock *base = storage(0, slot);
+    LevelBlock *base = s.storage[0].get();
     for (int b = 0; b < count >> LEVEL_SHIFTS[0]; ++b)
         buildBase(samples, b, base[b]);
     for (int l = 1; l < LEVEL_COUNT; ++l) {
-        const LevelBlock *below = storage(l - 1, slot);
-        LevelBlock *out = storage(l, slot);
+        const LevelBlock *below = s.storage[l - 1].get();
+        LevelBlock *out = s.storage[l].get();
         for (int b = 0; b < count >> LEVEL_SHIFTS[l]; ++b)
             buildUpper(below + b * FANOUT, out[b]);
     }
     s.levels.count = count;
     for (int l = 0; l < LEVEL_COUNT; ++l)
-        s.levels.blocks[l] = storage(l, slot);
+        s.levels.blocks[l] = s.storage[l].get();
     s.entries = slotEntries(slot);
     s.built = true;
 }

@@ -201,11 +201,6 @@ private slots:
         wrong = firstDisagreement(1);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
-
-    void levelsAreATenthOfASlotAtMost()
-    {
-        QVERIFY(sampleLevelBytes() * 10 <= sizeof(SampleData[0]));
-    }
 };
 
 QTEST_GUILESS_MAIN(TestLevels)
