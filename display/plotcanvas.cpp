@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -143,14 +144,16 @@ struct Run
 // A width-2 vertical at x covers pixel columns x - 1 and x, rows top - 1 to bottom, so pixel
 // column p is covered by the verticals at p and p + 1: at most two row ranges, filled as
 // one-pixel-wide rectangles, and grown to the right while the next column's range is the
-// same.
+// same. The rectangles go to the painter in one call, filled with the pen's colour.
 void PlotCanvas::fillVerticals(const CurveColumn *columns, int count)
 {
     const int x0 = columns[0].x;
     Run open[2], next[2];
     int openCount = 0;
-    auto fill = [this](const Run &r) {
-        m_painter.fillRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, m_penColour);
+    std::vector<QRect> rects;
+    rects.reserve(size_t(count) + 2);
+    auto fill = [&rects](const Run &r) {
+        rects.emplace_back(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
     };
     for (int p = x0 - 1; p <= columns[count - 1].x; ++p) {
         int tops[2], bottoms[2], n = 0;
@@ -188,6 +191,11 @@ void PlotCanvas::fillVerticals(const CurveColumn *columns, int count)
     }
     for (int o = 0; o < openCount; ++o)
         fill(open[o]);
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(m_penColour);
+    m_painter.drawRects(rects.data(), int(rects.size()));
+    m_painter.setBrush(Qt::NoBrush);
+    m_painter.setPen(m_pen);
 }
 
 void PlotCanvas::drawCurveColumns(const CurveColumn *columns, int count)

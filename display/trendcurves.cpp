@@ -6,7 +6,9 @@
 // the line from the previous column's last point to its first point, then the vertical line
 // between its lowest and highest point; the reference picture draws every sample as its own
 // segment, and the two are pixel-identical. The columns are reduced in value space, for all
-// plots in one pass over the samples, and only the points drawn are mapped to pixels.
+// plots in one pass over the samples, and only the points drawn are mapped to pixels. Where
+// the recording's block levels are there, a column reads the lowest and highest of the whole
+// blocks it covers instead of their samples.
 #include "display/trendcurves.h"
 
 #include "display/columnreduce.h"
@@ -127,27 +129,63 @@ bool anyShown(const CurvePlot &plot)
     return false;
 }
 
+// Where the sample levels hold a group of four series: its first float in a LevelBlock's
+// lowest and highest, which keep the series in the sample's order from Nirs_Ave[0] on.
+int levelStart(const SeriesLanes &lanes)
+{
+    return int((lanes.offset - offsetof(SAMPLE_TYPE, Nirs_Ave)) / sizeof(float));
+}
+static_assert(offsetof(SAMPLE_TYPE, Gyr) + 3 * sizeof(float) - offsetof(SAMPLE_TYPE, Nirs_Ave) ==
+              LEVEL_SERIES * sizeof(float));
+
+// Block levels of a recording and the recording's index of the first visible sample.
+struct LevelSource
+{
+    const SampleLevels *levels = nullptr;
+    int origin = 0;
+};
+
 // The reduced drawing of the plots whose groups are listed in plots[0..G-1].
 template <int G>
 void drawReducedPlots(PlotCanvas &canvas, const SAMPLE_TYPE *first, int count, int spp,
-                      const CurvePlot *const *plots)
+                      const CurvePlot *const *plots, LevelSource source)
 {
     size_t offsets[G];
-    for (int g = 0; g < G; ++g)
+    int starts[G];
+    for (int g = 0; g < G; ++g) {
         offsets[g] = lanesOf(plots[g]->kind).offset;
+        starts[g] = levelStart(lanesOf(plots[g]->kind));
+    }
     const auto *bytes = static_cast<const unsigned char *>(static_cast<const void *>(first));
     std::vector<ColumnValues<G>> columns;
-    reduceColumns<G>(
-        count, spp,
-        [bytes, &offsets, count](int i, FloatLanes *lanes) {
-            const unsigned char *sample = bytes + size_t(i) * sizeof(SAMPLE_TYPE);
-            // The scan is bound by memory: ask for the samples a little ahead early.
-            if (i + PREFETCH_SAMPLES < count)
-                simd::prefetch(sample + PREFETCH_SAMPLES * sizeof(SAMPLE_TYPE));
-            for (int g = 0; g < G; ++g)
-                std::memcpy(&lanes[g], sample + offsets[g], sizeof(FloatLanes));
-        },
-        columns);
+    auto load = [bytes, &offsets](int i, FloatLanes *lanes) {
+        const unsigned char *sample = bytes + size_t(i) * sizeof(SAMPLE_TYPE);
+        for (int g = 0; g < G; ++g)
+            std::memcpy(&lanes[g], sample + offsets[g], sizeof(FloatLanes));
+    };
+    if (source.levels) {
+        const SampleLevels &levels = *source.levels;
+        reduceColumnsByBlocks<G>(
+            count, spp, source.origin, LEVEL_SHIFTS, LEVEL_COUNT, load,
+            [&levels, &starts](int l, int b, FloatLanes *lowest, FloatLanes *highest) {
+                const LevelBlock &block = levels.blocks[l][b];
+                for (int g = 0; g < G; ++g) {
+                    std::memcpy(&lowest[g], block.lowest + starts[g], sizeof(FloatLanes));
+                    std::memcpy(&highest[g], block.highest + starts[g], sizeof(FloatLanes));
+                }
+            },
+            columns);
+    } else {
+        reduceColumns<G>(
+            count, spp,
+            [&load, bytes, count](int i, FloatLanes *lanes) {
+                // The scan is bound by memory: ask for the samples a little ahead early.
+                if (i + PREFETCH_SAMPLES < count)
+                    simd::prefetch(bytes + size_t(i + PREFETCH_SAMPLES) * sizeof(SAMPLE_TYPE));
+                load(i, lanes);
+            },
+            columns);
+    }
     std::vector<PlotCanvas::CurveColumn> drawn;
     for (int g = 0; g < G; ++g) {
         const CurvePlot &plot = *plots[g];
@@ -167,7 +205,8 @@ static_assert(SERIES_COUNT <= LANE_COUNT);
 } // namespace
 
 void drawCurves(PlotCanvas &canvas, const SAMPLE_TYPE *first, int count, int samplesPerPixel,
-                const CurvePlot *plots, int plotCount, CurveDrawing drawing)
+                const CurvePlot *plots, int plotCount, CurveDrawing drawing,
+                const SampleLevels *levels, int origin)
 {
     if (count <= 0)
         return;
@@ -180,10 +219,16 @@ void drawCurves(PlotCanvas &canvas, const SAMPLE_TYPE *first, int count, int sam
         for (int i = 0; i < plotCount; ++i)
             if (anyShown(plots[i]))
                 drawn[n++] = &plots[i];
+        // Levels that do not reach the last visible sample are not used, nor are they where a
+        // column holds at most two blocks of the first level: reading its samples costs less.
+        LevelSource source;
+        if (levels && spp > 2 << LEVEL_SHIFTS[0] && origin >= 0 &&
+            int64_t(origin) + count <= levels->count)
+            source = {levels, origin};
         if (n == 1)
-            drawReducedPlots<1>(canvas, first, count, spp, drawn);
+            drawReducedPlots<1>(canvas, first, count, spp, drawn, source);
         else if (n == 2)
-            drawReducedPlots<2>(canvas, first, count, spp, drawn);
+            drawReducedPlots<2>(canvas, first, count, spp, drawn, source);
         return;
     }
     for (int i = 0; i < plotCount; ++i) {

@@ -4,7 +4,6 @@
 
 #include "display/displaystate.h"
 #include "display/spanpaint.h"
-#include "display/trendcurves.h"
 #include "display/trendplotpaint.h"
 
 #include <QPainter>
@@ -31,6 +30,7 @@ struct Paint
     PlotGeometry g;
     const DATA_INFO_TYPE &info;
     const SAMPLE_TYPE *samples;
+    const SampleLevels *levels; // nullptr: none that describe the samples
     const int32_t *events;
     const TrendPlotControls &controls;
     int w = 0;
@@ -188,7 +188,7 @@ void drawAllCurves(Paint &p, CurveDrawing drawing)
                                  sensor,
                                  {g.PlotLeft, g.SensorTop, g.SensorBottom}}};
     drawCurves(p.canvas, p.samples + p.J, visibleCount(p), p.spp, plots, g.sensorShown ? 2 : 1,
-               drawing);
+               drawing, p.levels, int(p.J));
 }
 
 TrendPlotResult drawCursor(Paint &p)
@@ -247,6 +247,7 @@ TrendPlotResult paintTrendPlot(QPainter &painter, const QSize &size, int w,
             plotGeometry(size.width(), size.height(), th, sensorWanted),
             info,
             SampleData[slot],
+            sampleLevels(slot),
             EventList[slot],
             controls};
     p.w = w;

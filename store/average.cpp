@@ -1,4 +1,6 @@
-// Derived series of the store: centred moving averages and the time-grid step.
+// Derived series of the store: centred moving averages (with the block levels over them) and
+// the time-grid step.
+#include "store/levels.h"
 #include "store/store.h"
 
 #include <algorithm>
@@ -60,8 +62,10 @@ void CalcAverageData(int32_t ch)
 {
     const int a = std::clamp(storeWindow().averagingIndex(), 0, 5);
     for (int s = 0; s < SLOT_COUNT; ++s) {
-        if (DataInfo[s].Enable && (ch == -1 || ch == s))
+        if (DataInfo[s].Enable && (ch == -1 || ch == s)) {
             averageSlot(s, a);
+            BuildSampleLevels(s);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The store's globals, slot choice and the entry of a measurement into the next window.
 #include "store/store.h"
 #include "store/headlesswindow.h"
+#include "store/levels.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -95,6 +96,7 @@ void ResetStore()
 {
     for (int s = 0; s < SLOT_COUNT; ++s) {
         DataInfo[s].Enable = false;
+        DropSampleLevels(s);
         slotFiles[s].clear();
         ResetWindowInfo(s);
         WinInfo[s].LinkBase = 0;

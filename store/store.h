@@ -178,7 +178,8 @@ uint32_t slotEntries(int s);
 // The file the measurement in slot was entered from (the open dialog's or the upload's save
 // dialog's name at EntryNewData); empty for a slot never entered since ResetStore.
 QString slotFileName(int slot);
-// Recomputes Nirs_Ave of slot ch, or of every slot in use when ch is -1.
+// Recomputes Nirs_Ave of slot ch, or of every slot in use when ch is -1, and builds the
+// block levels over the drawn series of each (store/levels.h).
 void CalcAverageData(int32_t ch);
 // Grid step in ms for window no, 0 when no is not an open window showing a slot.
 int32_t CalcTimeGrid(int32_t no);

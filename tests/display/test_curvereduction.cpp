@@ -1,10 +1,15 @@
 // The reduced curves against the reference picture (every visible sample drawn as its own
-// segment) on random recordings: identical images at every compression.
+// segment) on random recordings: identical images at every compression, with and without the
+// block levels; and the per-column values from the levels against the plain scan.
+#include "display/columnreduce.h"
 #include "display/plotcanvas.h"
 #include "display/plotgeometry.h"
+#include "store/levels.h"
 #include "tests/display/plotfixture.h"
 
 #include <QTest>
+#include <cstddef>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -103,6 +108,57 @@ QImage drawColumns(const std::vector<PlotCanvas::CurveColumn> &columns, const QT
     return image;
 }
 
+// The three groups of four floats the plots read (the NIRS averages, the accelerometer, the
+// gyroscope ending at its last axis), where each starts in a sample and in a level block.
+constexpr size_t GROUP_OFFSETS[3] = {offsetof(SAMPLE_TYPE, Nirs_Ave), offsetof(SAMPLE_TYPE, Acc),
+                                     offsetof(SAMPLE_TYPE, Gyr) + 3 * sizeof(float) -
+                                         sizeof(FloatLanes)};
+constexpr int LEVEL_STARTS[3] = {0, 4, 6};
+
+void loadSample(const SAMPLE_TYPE &s, FloatLanes *lanes)
+{
+    const auto *bytes = static_cast<const unsigned char *>(static_cast<const void *>(&s));
+    for (int g = 0; g < 3; ++g)
+        std::memcpy(&lanes[g], bytes + GROUP_OFFSETS[g], sizeof(FloatLanes));
+}
+
+// The columns of slot 0's samples origin .. origin + count - 1, spp to a column: read sample
+// by sample, or through the slot's block levels.
+std::vector<ColumnValues<3>> reduced(int origin, int count, int spp, bool blocks)
+{
+    const SAMPLE_TYPE *first = SampleData[0] + origin;
+    auto load = [first](int i, FloatLanes *lanes) { loadSample(first[i], lanes); };
+    std::vector<ColumnValues<3>> out;
+    if (!blocks) {
+        reduceColumns<3>(count, spp, load, out);
+        return out;
+    }
+    const SampleLevels *levels = sampleLevels(0);
+    reduceColumnsByBlocks<3>(
+        count, spp, origin, LEVEL_SHIFTS, LEVEL_COUNT, load,
+        [levels](int l, int b, FloatLanes *lowest, FloatLanes *highest) {
+            for (int g = 0; g < 3; ++g) {
+                std::memcpy(&lowest[g], levels->blocks[l][b].lowest + LEVEL_STARTS[g], 16);
+                std::memcpy(&highest[g], levels->blocks[l][b].highest + LEVEL_STARTS[g], 16);
+            }
+        },
+        out);
+    return out;
+}
+
+// The first column whose values differ in any bit between the two reductions, or -1.
+int firstDifferentColumn(int origin, int count, int spp)
+{
+    const auto scan = reduced(origin, count, spp, false);
+    const auto blocks = reduced(origin, count, spp, true);
+    if (scan.size() != blocks.size())
+        return 0;
+    for (size_t c = 0; c < scan.size(); ++c)
+        if (std::memcmp(&scan[c], &blocks[c], sizeof scan[c]) != 0)
+            return int(c);
+    return -1;
+}
+
 } // namespace
 
 class TestCurveReduction : public QObject
@@ -165,17 +221,38 @@ private slots:
         QTest::addColumn<int>("offset");
         QTest::addColumn<int>("amp");
         QTest::addColumn<bool>("levels");
+        QTest::addColumn<bool>("blocks");
         const int max = (100000 + 559) / 560; // ceil(count / PlotWidth)
-        QTest::newRow("1 per pixel") << 3000 << 1 << 100 << SENSOR_GYROSCOPE << 0 << 2 << false;
-        QTest::newRow("2") << 5000 << 2 << 0 << SENSOR_ACCELEROMETER << 0 << 2 << false;
-        QTest::newRow("3 scrolled") << 5000 << 3 << 17 << SENSOR_GYROSCOPE << -30 << 4 << false;
-        QTest::newRow("3 levels") << 3000 << 3 << 0 << SENSOR_GYROSCOPE << 0 << 2 << true;
-        QTest::newRow("5 levels") << 5000 << 5 << 3 << SENSOR_ACCELEROMETER << 0 << 3 << true;
-        QTest::newRow("7 short tail") << 2000 << 7 << 5 << SENSOR_ACCELEROMETER << 20 << 1 << false;
-        QTest::newRow("50") << 40000 << 50 << 333 << SENSOR_GYROSCOPE << 0 << 6 << false;
-        QTest::newRow("max") << 100000 << max << 0 << SENSOR_GYROSCOPE << 0 << 2 << false;
-        QTest::newRow("max levels") << 100000 << max << 0 << SENSOR_GYROSCOPE << 0 << 2 << true;
-        QTest::newRow("max, x0.25") << 100000 << max << 0 << SENSOR_NONE << -100 << 0 << false;
+        QTest::newRow("1 per pixel")
+            << 3000 << 1 << 100 << SENSOR_GYROSCOPE << 0 << 2 << false << false;
+        QTest::newRow("2") << 5000 << 2 << 0 << SENSOR_ACCELEROMETER << 0 << 2 << false << false;
+        QTest::newRow("3 scrolled")
+            << 5000 << 3 << 17 << SENSOR_GYROSCOPE << -30 << 4 << false << false;
+        QTest::newRow("3 levels") << 3000 << 3 << 0 << SENSOR_GYROSCOPE << 0 << 2 << true << false;
+        QTest::newRow("5 levels") << 5000 << 5 << 3 << SENSOR_ACCELEROMETER << 0 << 3 << true
+                                  << false;
+        QTest::newRow("7 short tail")
+            << 2000 << 7 << 5 << SENSOR_ACCELEROMETER << 20 << 1 << false << false;
+        QTest::newRow("50") << 40000 << 50 << 333 << SENSOR_GYROSCOPE << 0 << 6 << false << false;
+        QTest::newRow("max") << 100000 << max << 0 << SENSOR_GYROSCOPE << 0 << 2 << false << false;
+        QTest::newRow("max levels")
+            << 100000 << max << 0 << SENSOR_GYROSCOPE << 0 << 2 << true << false;
+        QTest::newRow("max, x0.25")
+            << 100000 << max << 0 << SENSOR_NONE << -100 << 0 << false << false;
+        QTest::newRow("3 scrolled, blocks")
+            << 5000 << 3 << 17 << SENSOR_GYROSCOPE << -30 << 4 << false << true;
+        QTest::newRow("17 off the blocks, blocks")
+            << 60000 << 17 << 4097 << SENSOR_ACCELEROMETER << 10 << 3 << false << true;
+        QTest::newRow("50, blocks")
+            << 40000 << 50 << 333 << SENSOR_GYROSCOPE << 0 << 6 << false << true;
+        QTest::newRow("300 scrolled, blocks")
+            << 100000 << 300 << 1001 << SENSOR_GYROSCOPE << 0 << 2 << true << true;
+        QTest::newRow("max, blocks")
+            << 100000 << max << 0 << SENSOR_GYROSCOPE << 0 << 2 << false << true;
+        QTest::newRow("max levels, blocks")
+            << 100000 << max << 0 << SENSOR_GYROSCOPE << 0 << 2 << true << true;
+        QTest::newRow("max, x0.25, blocks")
+            << 100000 << max << 0 << SENSOR_NONE << -100 << 0 << false << true;
     }
     void reducedEqualsEverySample()
     {
@@ -186,8 +263,12 @@ private slots:
         QFETCH(int, offset);
         QFETCH(int, amp);
         QFETCH(bool, levels);
+        QFETCH(bool, blocks);
         for (unsigned seed = 1; seed <= 3; ++seed) {
             randomRecording(count, seed * 7919u + unsigned(spp), levels);
+            if (blocks)
+                BuildSampleLevels(0);
+            QCOMPARE(sampleLevels(0) != nullptr, blocks);
             WinInfo[0].SamplesPerPixel = spp;
             WinInfo[0].Offset = offset;
             WinInfo[0].TimeGrid = CalcTimeGrid(0);
@@ -207,6 +288,86 @@ private slots:
                     white += reduced.pixel(x, y) == 0xffffffffu;
             QVERIFY(white < size.width() * size.height() * 95 / 100);
         }
+    }
+
+    void blockColumnsEqualTheScan_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("origin");
+        QTest::addColumn<int>("visible");
+        QTest::addColumn<int>("spp");
+        QTest::addColumn<bool>("levels");
+        QTest::newRow("columns inside one block") << 5000 << 3 << 4000 << 10 << false;
+        QTest::newRow("a block per column") << 5000 << 0 << 5000 << 16 << false;
+        QTest::newRow("one off the blocks") << 5000 << 1 << 4999 << 17 << true;
+        QTest::newRow("across 256-blocks") << 20000 << 250 << 19000 << 300 << false;
+        QTest::newRow("across 4096-blocks") << 60000 << 4095 << 55000 << 9000 << true;
+        QTest::newRow("whole recording in one column") << 70000 << 0 << 70000 << 70000 << false;
+        QTest::newRow("ends inside a block") << 60007 << 59000 << 1007 << 7 << false;
+        QTest::newRow("max compression") << 100000 << 0 << 100000 << 179 << true;
+        QTest::newRow("max compression, scrolled") << 100000 << 11111 << 88889 << 179 << false;
+    }
+    // Every value of every column, bit for bit; not-a-number samples, extremes pinned beyond
+    // the range and repeated values are in the random recordings.
+    void blockColumnsEqualTheScan()
+    {
+        QFETCH(int, count);
+        QFETCH(int, origin);
+        QFETCH(int, visible);
+        QFETCH(int, spp);
+        QFETCH(bool, levels);
+        randomRecording(count, unsigned(count + origin), levels);
+        BuildSampleLevels(0);
+        QVERIFY(sampleLevels(0));
+        QCOMPARE(firstDifferentColumn(origin, visible, spp), -1);
+    }
+
+    // Random windows of a recording: where they start, how many samples and how many to a
+    // column, from one per column to the whole window in one.
+    void blockColumnsEqualTheScanAnywhere()
+    {
+        for (int round = 0; round < 2; ++round) {
+            const int count = 90000 + 13 * round;
+            randomRecording(count, 4242u + unsigned(round), round == 1);
+            BuildSampleLevels(0);
+            std::mt19937 rng(99u + unsigned(round));
+            for (int k = 0; k < 150; ++k) {
+                const int origin = int(rng() % unsigned(count));
+                const int visible = 1 + int(rng() % unsigned(count - origin));
+                const int spp = 1 + int(rng() % (rng() % 2 ? 64u : unsigned(visible)));
+                const int c = firstDifferentColumn(origin, visible, spp);
+                QVERIFY2(c == -1, qPrintable(QStringLiteral("origin %1 count %2 spp %3: column %4")
+                                                 .arg(origin)
+                                                 .arg(visible)
+                                                 .arg(spp)
+                                                 .arg(c)));
+            }
+        }
+    }
+
+    // The compressed paint takes the columns' extremes from the levels: a spike put into the
+    // samples after the levels were built is not drawn until they are built again.
+    void compressedPaintReadsTheLevels()
+    {
+        enterRecording(100000, true, 100, [](SAMPLE_TYPE &s, int i) {
+            for (int k = 0; k < 4; ++k)
+                s.Nirs_Ave[k] = float(0.1 * k + 0.05 * std::sin(i / 3000.0 + k));
+            s.Gyr[0] = float(50 * std::sin(i / 700.0));
+        });
+        BuildSampleLevels(0);
+        WinInfo[0].SamplesPerPixel = 179;
+        WinInfo[0].TimeGrid = CalcTimeGrid(0);
+        TrendPlotControls c;
+        c.sensorIndex = SENSOR_GYROSCOPE;
+        const QSize size(600, 420);
+        const QImage before = renderPlot(size, c);
+        for (int i = 50000; i < 50100; ++i)
+            SampleData[0][i].Nirs_Ave[2] = 1e6f;
+        QCOMPARE(differingPixels(renderPlot(size, c), before), 0);
+        BuildSampleLevels(0);
+        const QImage after = renderPlot(size, c);
+        QVERIFY(differingPixels(after, before) > 0);
+        QCOMPARE(differingPixels(after, renderPlot(size, c, CurveDrawing::EverySample)), 0);
     }
 };
 

@@ -1,0 +1,166 @@
+// Benchmark of panning: four generated 720000-sample recordings in the main window on the whole
+// screen (run it in an X session of 3840 x 2160, see CMakeLists.txt), Interlock on, every
+// series and the gyroscope plot shown. For each arrangement (stacked, two columns) and each
+// compression (one sample per pixel, 16 per pixel, the whole recording), window [1]'s scroll
+// bar moves 8 pixel columns per frame and the other windows follow; a frame ends when the
+// window system has the picture. Prints frames per second and the viewer's CPU time per frame.
+// Goal: at least 60 frames per second at every compression.
+//   bench_pan [FRAMES]
+#include "app/form1.h"
+#include "sim/generator.h"
+#include "sim/scriptedprompts.h"
+#include "store/store.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr int DEFAULT_FRAMES = 120;
+constexpr int COLUMNS_PER_FRAME = 8;
+constexpr double GOAL_FPS = 60;
+
+double cpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Every shown window at samplesPerPixel (0: the whole recording, as View > Whole Recording).
+void setCompression(Form1 &form, int samplesPerPixel)
+{
+    if (samplesPerPixel == 0) {
+        form.W1->trigger();
+        return;
+    }
+    for (int w = 0; w < WindowCount; ++w) {
+        WinInfo[w].SamplesPerPixel = std::min(samplesPerPixel, int(WinInfo[w].MaxSamplesPerPixel));
+        WinInfo[w].TimeGrid = CalcTimeGrid(w);
+        WinInfo[w].PaintBox->update();
+    }
+}
+
+struct Result
+{
+    double fps = 0;
+    double cpuPerFrame = 0;
+    double medianFrame = 0;
+    double slowest = 0;
+};
+
+// frameCount frames of a pan from the start of the recording.
+Result pan(QApplication &app, Form1 &form, int frameCount)
+{
+    QScrollBar *bar = form.ScrollBar1;
+    bar->setValue(0);
+    QGuiApplication::sync();
+    const int step = COLUMNS_PER_FRAME * int(WinInfo[0].SamplesPerPixel);
+    std::vector<double> frames;
+    QElapsedTimer all;
+    const double cpu0 = cpuMs();
+    all.start();
+    for (int f = 1; f <= frameCount; ++f) {
+        QElapsedTimer t;
+        t.start();
+        bar->setValue(std::min(f * step, bar->maximum()));
+        // Paints every window the move touched and waits for the window system to take it.
+        QGuiApplication::sync();
+        frames.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    Result r;
+    const double wall = double(all.nsecsElapsed()) / 1e6;
+    r.cpuPerFrame = (cpuMs() - cpu0) / frameCount;
+    r.fps = 1000.0 * frameCount / wall;
+    r.medianFrame = median(frames);
+    r.slowest = *std::max_element(frames.begin(), frames.end());
+    app.processEvents();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int frameCount = argc > 1 ? std::max(10, atoi(argv[1])) : DEFAULT_FRAMES;
+    QTemporaryDir dir;
+    QStringList files;
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        GenOptions o;
+        o.samples = SAMPLE_MAX;
+        o.seed = uint64_t(k + 1);
+        o.events = 20;
+        const QString path = dir.filePath(QStringLiteral("full%1.csv").arg(k));
+        if (!generateFile(o, path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+        files.append(path);
+    }
+    ScriptedPrompts prompts;
+    Form1 form(prompts, dir.filePath(QStringLiteral("viewer.ini")));
+    form.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    form.showMaximized();
+    form.openFiles(files);
+    if (WindowCount != SLOT_COUNT) {
+        std::fprintf(stderr, "only %d recordings opened\n", int(WindowCount));
+        return 1;
+    }
+    for (int k = 0; k < 4; ++k)
+        form.dataCheckBox(k)->setChecked(true);
+    form.SensorComboBox->setCurrentIndex(2); // Gyroscope
+    if (!form.CHLinkCheckBox->isChecked())
+        form.CHLinkCheckBox->click();
+    QGuiApplication::sync();
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    std::printf("screen %dx%d, main window %dx%d, four slots of %d samples, Interlock %s, "
+                "%d frames of %d pixel columns each\n",
+                screen.width(), screen.height(), form.width(), form.height(), SAMPLE_MAX,
+                form.CHLinkCheckBox->isChecked() ? "on" : "off", frameCount, COLUMNS_PER_FRAME);
+    const struct
+    {
+        const char *name;
+        int tag;
+    } arrangements[] = {{"stacked", 0}, {"two columns", 1}};
+    const int compressions[] = {1, 16, 0};
+    double worst = 1e9;
+    for (const auto &a : arrangements) {
+        form.SpeedButton1Click(a.tag);
+        QGuiApplication::sync();
+        for (const int z : compressions) {
+            setCompression(form, z);
+            QGuiApplication::sync();
+            const QWidget *surface = WinInfo[0].PaintBox;
+            const int spp = WinInfo[0].SamplesPerPixel;
+            const Result r = pan(app, form, frameCount);
+            worst = std::min(worst, r.fps);
+            std::printf("  %-11s %4d samples/pixel, windows %dx%d: %6.1f frames/s, frame median "
+                        "%6.2f ms, slowest %6.2f ms, viewer CPU %6.2f ms/frame\n",
+                        a.name, spp, surface->width(), surface->height(), r.fps, r.medianFrame,
+                        r.slowest, r.cpuPerFrame);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("goal: at least %.0f frames/s at every compression: slowest %.1f frames/s, %s\n",
+                GOAL_FPS, worst, worst >= GOAL_FPS ? "met" : "NOT met");
+    return 0;
+}
