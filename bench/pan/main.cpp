@@ -117,7 +117,7 @@ int main(int argc, char **argv)
         files.append(path);
     }
     ScriptedPrompts prompts;
-    Form1 form(prompts, dir.filePath(QStringLiteral("viewer.ini")));
+    Form1 form(prompts, prompts, dir.filePath(QStringLiteral("viewer.ini")));
     form.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     form.showMaximized();
     form.openFiles(files);
