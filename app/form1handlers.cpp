@@ -12,6 +12,7 @@
 #include "display/interaction.h"
 #include "display/printing.h"
 #include "export/exportcommands.h"
+#include "files/namedfiles.h"
 #include "files/reader.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -85,8 +87,22 @@ void Form1::O1Click()
 
 void Form1::openFiles(const QStringList &names)
 {
-    for (const QString &name : names)
-        OpenMeasurementFile(m_prompts, name);
+    NamedFilesOpen files(names);
+    openFiles(files);
+}
+
+void Form1::openFiles(NamedFilesOpen &files)
+{
+    m_prompts.setBusy(true);
+    Panel1->setUpdatesEnabled(false);
+    files.enter(m_prompts, [this, &files](int i) {
+        StatusBar1->showMessage(
+            QStringLiteral("Reading %1...").arg(QFileInfo(files.name(i)).fileName()));
+        StatusBar1->repaint();
+    });
+    StatusBar1->clearMessage();
+    Panel1->setUpdatesEnabled(true);
+    m_prompts.setBusy(false);
 }
 
 QStringList Form1::localFiles(const QList<QUrl> &urls)

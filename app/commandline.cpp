@@ -1,0 +1,24 @@
+// The command line's files.
+#include "app/commandline.h"
+
+#include <QUrl>
+
+QStringList commandLineFiles(const QStringList &arguments)
+{
+    QStringList files;
+    for (const QString &arg : arguments.mid(1))
+        files.append(arg.startsWith(QStringLiteral("file:")) ? QUrl(arg).toLocalFile() : arg);
+    return files;
+}
+
+std::optional<QStringList> commandLineFilesEarly(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (i > 0 && arg.startsWith(QLatin1Char('-')))
+            return std::nullopt;
+        arguments.append(arg);
+    }
+    return commandLineFiles(arguments);
+}
