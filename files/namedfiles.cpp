@@ -3,10 +3,14 @@
 
 #include "store/store.h"
 
+#include <QThread>
 #include <algorithm>
 
 NamedFilesOpen::NamedFilesOpen(const QStringList &names, int threads) : m_names(names)
 {
+    // Qt takes the first thread that asks for its thread data (a QFile in a reading, say) for
+    // the application's main thread: this one asks first.
+    QThread::currentThread();
     for (int s = 0; s < SLOT_COUNT && m_readings.size() < size_t(names.size()); ++s) {
         if (DataInfo[s].Enable)
             continue;

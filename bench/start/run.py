@@ -66,6 +66,8 @@ def main():
     ap.add_argument("--x11", required=True, help="tests/x11/run-in-x")
     ap.add_argument("--before", help="another build's viewer, timed alongside (a change's check)")
     ap.add_argument("--runs", type=int, default=7)
+    ap.add_argument("--once", action="store_true",
+                    help="one start after a warming one, printed as `start_ms VALUE` (bench/compare)")
     a = ap.parse_args()
 
     files = make_files(a.gen, a.work)
@@ -73,6 +75,10 @@ def main():
         env = dict(os.environ, INSIDE_X="1")
         return subprocess.run([a.x11, "--screen", "1920x1080", sys.executable, *sys.argv],
                               env=env).returncode
+    if a.once:
+        viewer_ms(a.viewer, files)
+        print(f"start_ms {viewer_ms(a.viewer, files):.1f}")
+        return 0
     size = sum(os.path.getsize(f) for f in files) / 1e6
     print(f"files: {len(files)} in {a.work} ({size:.0f} MB, {'/'.join(map(str, SAMPLES))} samples)")
 
