@@ -377,15 +377,19 @@ void OpenMeasurementFile(Prompts &prompts, const QString &name)
 namespace {
 
 // Open's reading of name into FreeNo (and FreeNo2), up to the entry: what it tells goes to
-// prompts, and the staging area holds what is to be entered. Returns line 0's sensor model once
-// accepted, else -1; checkType false leaves its check against the windows to the caller.
-int32_t readChosenFile(Prompts &prompts, const QString &name, bool named, bool checkType)
+// prompts, and the staging area holds what is to be entered. False when the file could not be
+// opened: then nothing is to be entered and the staging area is as it was. headerType gets
+// line 0's sensor model once accepted, else -1; checkType false leaves its check against the
+// windows to the caller.
+bool readChosenFile(Prompts &prompts, const QString &name, bool named, bool checkType,
+                    int32_t &headerType)
 {
+    headerType = -1;
     QFile file;
     if (const InputCheck check = openInputFile(file, name); check.problem != InputProblem::None) {
         if (named || check.problem == InputProblem::NotRegular)
             prompts.notice(inputProblemText(name, check));
-        return -1;
+        return false;
     }
 
     startStaging();
@@ -414,7 +418,8 @@ int32_t readChosenFile(Prompts &prompts, const QString &name, bool named, bool c
         NewInfo[0].Ex_count = 0;
         NewInfo[1].Ex_count = 0;
     }
-    return load.headerType();
+    headerType = load.headerType();
+    return true;
 }
 
 // Open's entry of what the staging area holds for FreeNo (and FreeNo2).
@@ -438,8 +443,9 @@ void enterChosenFile(Prompts &prompts)
 void openChosenFile(Prompts &prompts, const QString &name, bool named)
 {
     OpenDialogFileName = name;
-    readChosenFile(prompts, name, named, true);
-    enterChosenFile(prompts);
+    int32_t headerType;
+    if (readChosenFile(prompts, name, named, true, headerType))
+        enterChosenFile(prompts);
 }
 
 // Prompts that keep the notices of a reading apart from the user-interface thread; a reading
@@ -470,7 +476,7 @@ void ReadFileApart(FileReading &reading)
     FreeNo2 = -1;
     reading.notices.clear();
     KeptNotices kept(reading.notices);
-    reading.headerType = readChosenFile(kept, reading.name, true, false);
+    reading.opened = readChosenFile(kept, reading.name, true, false, reading.headerType);
     reading.info[0] = NewInfo[0];
     reading.info[1] = NewInfo[1];
 }
@@ -485,6 +491,11 @@ bool EnterFileReading(Prompts &prompts, const FileReading &reading)
     if (FreeNo != reading.slot || reading.info[0].NumCH == 2)
         return false;
     OpenDialogFileName = reading.name;
+    if (!reading.opened) {
+        for (const QString &text : reading.notices)
+            prompts.notice(text);
+        return true;
+    }
     NewInfo[0] = reading.info[0];
     NewInfo[1] = reading.info[1];
     if (reading.headerType != -1) {

@@ -24,9 +24,10 @@ void OpenMeasurementFile(Prompts &prompts, const QString &name);
 struct FileReading
 {
     QString name;
-    int32_t slot = -1;                     // the slot read into, chosen by the caller
-    int32_t headerType = -1;               // line 0's sensor model once it was accepted, else -1
-    QStringList notices;                   // what Open would have told while reading, in order
+    int32_t slot = -1;       // the slot read into, chosen by the caller
+    bool opened = false;     // the file could be opened: what it held is to be entered
+    int32_t headerType = -1; // line 0's sensor model once it was accepted, else -1
+    QStringList notices;     // what Open would have told while reading, in order
     DATA_INFO_TYPE info[CHANNEL_MAX] = {}; // the staging headers the reading left
 };
 
