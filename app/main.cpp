@@ -1,11 +1,12 @@
 // Keldra Data Viewer: program entry. The files named on the command line (a desktop's "open
-// with") are read from the start, while the window comes up, and entered in order once it is
-// up, each as File > Open opens it.
+// with") are read from the start, while the window comes up, and entered in order once it has
+// painted, each as File > Open opens it.
 #include "app/about.h"
 #include "app/commandline.h"
 #include "app/form1.h"
 #include "app/paintreport.h"
 #include "app/qtprompts.h"
+#include "app/whenshown.h"
 #include "common/version.h"
 #include "device/ble/platformcentral.h"
 #include "device/blecentral.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QTimer>
 #include <memory>
 
 int main(int argc, char *argv[])
@@ -42,7 +42,7 @@ int main(int argc, char *argv[])
     if (!files && !commandLineFiles(app.arguments()).isEmpty())
         reading = std::make_shared<NamedFilesOpen>(commandLineFiles(app.arguments()));
     PaintReport *report = PaintReport::wanted() ? new PaintReport(&form) : nullptr;
-    QTimer::singleShot(0, &form, [&form, reading, report] {
+    whenShown(form, [&form, reading, report] {
         if (reading)
             form.openFiles(*reading);
         if (report)

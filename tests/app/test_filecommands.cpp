@@ -4,6 +4,7 @@
 #include "app/commandline.h"
 #include "app/graphwindow.h"
 #include "app/inifile.h"
+#include "app/whenshown.h"
 #include "device/connect/form3.h"
 #include "device/packetdecoder.h"
 #include "sim/sensormodel.h"
@@ -133,6 +134,26 @@ private slots:
         QCOMPARE(form->StatusBar1->currentMessage(), QString());
         QVERIFY(form->Panel1->updatesEnabled());
         QVERIFY(form->Graph2Panel->updatesEnabled());
+    }
+
+    // The command line's files are entered only after the window's first paint, so that the
+    // window shows the note of the file being read instead of staying blank.
+    void startWorkWaitsForTheWindowsFirstPaint()
+    {
+        struct Counting : QWidget
+        {
+            int paints = 0;
+            void paintEvent(QPaintEvent *) override { ++paints; }
+        };
+        Counting window;
+        window.resize(200, 100);
+        window.show();
+        int paintsThen = -1;
+        whenShown(
+            window, [&] { paintsThen = window.paints; }, 60000);
+        QCOMPARE(paintsThen, -1); // never at once
+        QTRY_VERIFY(paintsThen != -1);
+        QVERIFY(paintsThen >= 1);
     }
 
     void commandLineNamesFiles_data()
