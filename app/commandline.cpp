@@ -13,6 +13,13 @@ QStringList commandLineFiles(const QStringList &arguments)
 
 std::optional<QStringList> commandLineFilesEarly(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // main's arguments are in the ANSI code page there, which may lose a name's characters;
+    // the application object takes the command line as UTF-16.
+    Q_UNUSED(argc);
+    Q_UNUSED(argv);
+    return std::nullopt;
+#else
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
@@ -21,4 +28,5 @@ std::optional<QStringList> commandLineFilesEarly(int argc, char *argv[])
         arguments.append(arg);
     }
     return commandLineFiles(arguments);
+#endif
 }

@@ -9,5 +9,5 @@
 QStringList commandLineFiles(const QStringList &arguments);
 // The same from main's own arguments, before the application object exists: nullopt when one
 // of them looks like an option ("-..."), which only the application object tells apart from a
-// name.
+// name, and always on Windows.
 std::optional<QStringList> commandLineFilesEarly(int argc, char *argv[]);

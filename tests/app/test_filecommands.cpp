@@ -176,6 +176,9 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QStringList, files);
         QFETCH(bool, early);
+#ifdef Q_OS_WIN
+        early = false;
+#endif
         QCOMPARE(commandLineFiles(arguments), files);
         std::vector<QByteArray> bytes;
         std::vector<char *> argv;
