@@ -121,14 +121,16 @@ private slots:
         file.write("not a measurement\r\n");
         file.close();
         QStringList seen;
+        // At a message the graph area paints what is entered so far, behind the box.
         f.prompts.onShown = [&](const ScriptedPrompts::Shown &) {
-            seen << QStringLiteral("%1 %2")
+            seen << QStringLiteral("%1 %2 %3")
                         .arg(f.prompts.busy)
+                        .arg(form->Panel1->updatesEnabled())
                         .arg(form->StatusBar1->currentMessage());
         };
         form->openFiles({writeFile(QStringLiteral("a.csv"), 5, "Vm731-A00123"), bad,
                          writeFile(QStringLiteral("b.csv"), 6, "Vm731-B00456")});
-        QCOMPARE(seen, QStringList{QStringLiteral("1 Reading bad.csv...")});
+        QCOMPARE(seen, QStringList{QStringLiteral("1 1 Reading bad.csv...")});
         QCOMPARE(WindowCount, 2);
         QVERIFY(!f.prompts.busy);
         QCOMPARE(form->StatusBar1->currentMessage(), QString());
