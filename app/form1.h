@@ -21,6 +21,7 @@ class GraphPanel;
 class NotifyingWidget;
 class IniFile;
 class MeasurePanel;
+class NamedFilesOpen;
 class PacketDecoder;
 class PaintBox;
 class PrintPrompts;
@@ -130,8 +131,12 @@ public:
     // manager's frame is looked for and the place applied until the frame stays there).
     bool placing() const { return m_placer.placing(); }
     // Opens the named measurement files in order, each exactly as Open does with that name
-    // (the command line's files, the files dropped on the window).
+    // (the command line's files, the files dropped on the window), reading them side by side:
+    // the busy cursor and a note naming the file waited for are shown meanwhile, and the graph
+    // windows paint once, when all are entered.
     void openFiles(const QStringList &names);
+    // The same for files whose reading has begun already.
+    void openFiles(NamedFilesOpen &files);
     // The local files among urls, in order.
     static QStringList localFiles(const QList<QUrl> &urls);
     // The About box that About shows; created at start-up after the main window (one is made

@@ -12,6 +12,7 @@
 #include "display/interaction.h"
 #include "display/printing.h"
 #include "export/exportcommands.h"
+#include "files/namedfiles.h"
 #include "files/reader.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -86,8 +88,73 @@ void Form1::O1Click()
 
 void Form1::openFiles(const QStringList &names)
 {
-    for (const QString &name : names)
-        OpenMeasurementFile(m_prompts, name);
+    NamedFilesOpen files(names);
+    openFiles(files);
+}
+
+namespace {
+
+// The prompts of a batch of named files whose graph area paints only at the end: before a
+// message box, it paints what is entered so far, as the box's own events repaint the window.
+class PaintingBeforeMessages : public Prompts
+{
+public:
+    PaintingBeforeMessages(Prompts &prompts, QWidget &area) : m_prompts(prompts), m_area(area) {}
+    void notice(const QString &text) override
+    {
+        m_area.setUpdatesEnabled(true);
+        m_prompts.notice(text);
+    }
+    void error(const QString &text) override
+    {
+        m_area.setUpdatesEnabled(true);
+        m_prompts.error(text);
+    }
+    bool caution(const QString &text) override
+    {
+        m_area.setUpdatesEnabled(true);
+        return m_prompts.caution(text);
+    }
+    void platformError(const QString &text) override
+    {
+        m_area.setUpdatesEnabled(true);
+        m_prompts.platformError(text);
+    }
+    QString openFileName(const FileDialogSpec &spec) override
+    {
+        return m_prompts.openFileName(spec);
+    }
+    QString saveFileName(const FileDialogSpec &spec) override
+    {
+        return m_prompts.saveFileName(spec);
+    }
+    bool printerSetup(PrintSettings &settings, const PrintQueues &queues) override
+    {
+        return m_prompts.printerSetup(settings, queues);
+    }
+    void beep() override { m_prompts.beep(); }
+    void setBusy(bool busy) override { m_prompts.setBusy(busy); }
+
+private:
+    Prompts &m_prompts;
+    QWidget &m_area;
+};
+
+} // namespace
+
+void Form1::openFiles(NamedFilesOpen &files)
+{
+    m_prompts.setBusy(true);
+    Panel1->setUpdatesEnabled(false);
+    PaintingBeforeMessages prompts(m_prompts, *Panel1);
+    files.enter(prompts, [this, &files](int i) {
+        StatusBar1->showMessage(
+            QStringLiteral("Reading %1...").arg(QFileInfo(files.name(i)).fileName()));
+        StatusBar1->repaint();
+    });
+    StatusBar1->clearMessage();
+    Panel1->setUpdatesEnabled(true);
+    m_prompts.setBusy(false);
 }
 
 QStringList Form1::localFiles(const QList<QUrl> &urls)

@@ -23,7 +23,8 @@ const QString kNoMemory = QStringLiteral("Not enough memory to read the file.");
 constexpr int FIRST_SAMPLE_LINE = 5;
 constexpr int QUOTED_TEXT_MAX = 40; // characters of a faulty cell shown in the message
 
-LINE_BUFF_TYPE LineBuff;
+// One per thread: files may be read into different slots at once.
+thread_local LINE_BUFF_TYPE LineBuff;
 
 // One Open command's reading: the staging area fills slot FreeNo (and FreeNo2).
 class FileLoad
@@ -31,7 +32,9 @@ class FileLoad
 public:
     enum class Stop { None, EndOfFile, Full, OtherType, FormatError, ReadError };
 
-    explicit FileLoad(Prompts &prompts) : m_prompts(&prompts) {}
+    // checkType false: line 0's sensor model is not checked against the windows' (the caller
+    // does it with headerType()).
+    FileLoad(Prompts &prompts, bool checkType) : m_prompts(&prompts), m_checkType(checkType) {}
     // A reading that compares every sample with the first count samples of written instead
     // of storing it: nothing is stored, shown or asked.
     FileLoad(const SAMPLE_TYPE *written, int32_t count) : m_written(written), m_writtenCount(count)
@@ -43,6 +46,8 @@ public:
     bool mismatch() const { return m_mismatch; }
     // After Stop::Full: true when the file held a sample beyond the slot's last one.
     bool leftOut() const { return m_leftOut; }
+    // The sensor model of line 0 once it was accepted, else -1.
+    int32_t headerType() const { return m_headerType; }
 
 private:
     bool secondSlot() const { return NewInfo[0].NumCH == 2 && FreeNo2 != -1; }
@@ -62,6 +67,8 @@ private:
     }
 
     Prompts *m_prompts = nullptr; // none in a comparing reading
+    bool m_checkType = true;
+    int32_t m_headerType = -1;
     const SAMPLE_TYPE *m_written = nullptr;
     int32_t m_writtenCount = 0;
     bool m_mismatch = false;
@@ -191,7 +198,9 @@ FileLoad::Stop FileLoad::run(LineSource &file)
         m_error = GetColumn(line);
         ++line.ln;
         if (ln == 0 && !m_error) {
-            if (!checking() && WindowCount != 0 && CurDeviceType != NewInfo[0].DeviceType) {
+            m_headerType = NewInfo[0].DeviceType;
+            if (m_checkType && !checking() && WindowCount != 0 &&
+                CurDeviceType != NewInfo[0].DeviceType) {
                 notice(kOtherType);
                 return Stop::OtherType;
             }
@@ -338,7 +347,6 @@ namespace {
 // regular file always is, before anything waits on it.
 void openChosenFile(Prompts &prompts, const QString &name, bool named);
 } // namespace
-
 void OpenMeasurementFile(Prompts &prompts)
 {
     if (!SetFreeNo()) {
@@ -368,23 +376,29 @@ void OpenMeasurementFile(Prompts &prompts, const QString &name)
 
 namespace {
 
-void openChosenFile(Prompts &prompts, const QString &name, bool named)
+// Open's reading of name into FreeNo (and FreeNo2), up to the entry: what it tells goes to
+// prompts, and the staging area holds what is to be entered. False when the file could not be
+// opened: then nothing is to be entered and the staging area is as it was. headerType gets
+// line 0's sensor model once accepted, else -1; checkType false leaves its check against the
+// windows to the caller.
+bool readChosenFile(Prompts &prompts, const QString &name, bool named, bool checkType,
+                    int32_t &headerType)
 {
-    OpenDialogFileName = name;
+    headerType = -1;
     QFile file;
     if (const InputCheck check = openInputFile(file, name); check.problem != InputProblem::None) {
         if (named || check.problem == InputProblem::NotRegular)
             prompts.notice(inputProblemText(name, check));
-        return;
+        return false;
     }
 
     startStaging();
     prompts.setBusy(true);
+    FileLoad load(prompts, checkType);
     FileLoad::Stop stop;
     QString failure; // why the reading stopped short, when not for a format error
     try {
         LineSource source(file);
-        FileLoad load(prompts);
         stop = load.run(source);
     } catch (const FileValueError &e) {
         failure = conversionErrorText(e);
@@ -404,6 +418,13 @@ void openChosenFile(Prompts &prompts, const QString &name, bool named)
         NewInfo[0].Ex_count = 0;
         NewInfo[1].Ex_count = 0;
     }
+    headerType = load.headerType();
+    return true;
+}
+
+// Open's entry of what the staging area holds for FreeNo (and FreeNo2).
+void enterChosenFile(Prompts &prompts)
+{
     // Marks beyond a slot's event list are kept (the exports carry them) but not drawn.
     int32_t notShown = NewInfo[0].Ex_count > 0 ? EventOverflowCount[FreeNo] : 0;
     if (NewInfo[1].Ex_count > 0)
@@ -419,4 +440,75 @@ void openChosenFile(Prompts &prompts, const QString &name, bool named)
         prompts.notice(marksNotShownText(notShown));
 }
 
+void openChosenFile(Prompts &prompts, const QString &name, bool named)
+{
+    OpenDialogFileName = name;
+    int32_t headerType;
+    if (readChosenFile(prompts, name, named, true, headerType))
+        enterChosenFile(prompts);
+}
+
+// Prompts that keep the notices of a reading apart from the user-interface thread; a reading
+// asks nothing else.
+class KeptNotices : public Prompts
+{
+public:
+    explicit KeptNotices(QStringList &notices) : m_notices(notices) {}
+    void notice(const QString &text) override { m_notices.append(text); }
+    void error(const QString &text) override { m_notices.append(text); }
+    bool caution(const QString &) override { return false; }
+    void platformError(const QString &text) override { m_notices.append(text); }
+    QString openFileName(const FileDialogSpec &) override { return {}; }
+    QString saveFileName(const FileDialogSpec &) override { return {}; }
+    bool printerSetup(PrintSettings &, const PrintQueues &) override { return false; }
+    void beep() override {}
+    void setBusy(bool) override {}
+
+private:
+    QStringList &m_notices;
+};
+
 } // namespace
+
+void ReadFileApart(FileReading &reading)
+{
+    FreeNo = reading.slot;
+    FreeNo2 = -1;
+    reading.notices.clear();
+    KeptNotices kept(reading.notices);
+    reading.opened = readChosenFile(kept, reading.name, true, false, reading.headerType);
+    reading.info[0] = NewInfo[0];
+    reading.info[1] = NewInfo[1];
+}
+
+bool EnterFileReading(Prompts &prompts, const FileReading &reading)
+{
+    if (!SetFreeNo()) {
+        prompts.notice(kNoRoom);
+        return true;
+    }
+    // A file of two channels fills FreeNo2 too, which the reading left alone.
+    if (FreeNo != reading.slot || reading.info[0].NumCH == 2)
+        return false;
+    OpenDialogFileName = reading.name;
+    if (!reading.opened) {
+        for (const QString &text : reading.notices)
+            prompts.notice(text);
+        return true;
+    }
+    NewInfo[0] = reading.info[0];
+    NewInfo[1] = reading.info[1];
+    if (reading.headerType != -1) {
+        if (WindowCount != 0 && CurDeviceType != reading.headerType) {
+            prompts.notice(kOtherType); // read no further than line 0: nothing to enter
+            NewInfo[0].Ex_count = 0;
+            NewInfo[1].Ex_count = 0;
+            return true;
+        }
+        CurDeviceType = reading.headerType;
+    }
+    for (const QString &text : reading.notices)
+        prompts.notice(text);
+    enterChosenFile(prompts);
+    return true;
+}

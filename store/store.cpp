@@ -14,11 +14,11 @@ SAMPLE_TYPE SampleData[SLOT_COUNT][SAMPLE_MAX];
 int32_t EventList[SLOT_COUNT][EVENT_MAX];
 uint64_t EventOverflow[SLOT_COUNT][EVENT_OVERFLOW_WORDS];
 int32_t EventOverflowCount[SLOT_COUNT];
-DATA_INFO_TYPE NewInfo[CHANNEL_MAX];
-SAMPLE_TYPE NewSample[CHANNEL_MAX];
-int32_t FreeNo = 0;
-int32_t FreeNo2 = -1;
-int32_t CurDeviceType = 0;
+thread_local constinit DATA_INFO_TYPE NewInfo[CHANNEL_MAX] = {};
+thread_local constinit SAMPLE_TYPE NewSample[CHANNEL_MAX] = {};
+thread_local constinit int32_t FreeNo = 0;
+thread_local constinit int32_t FreeNo2 = -1;
+thread_local constinit int32_t CurDeviceType = 0;
 WINDOW_INFO_TYPE WinInfo[SLOT_COUNT] = {
     {-1, 1, 0, 1, 1, -1, 0, true, nullptr, nullptr, nullptr, nullptr, nullptr},
     {-1, 1, 0, 1, 1, -1, 0, true, nullptr, nullptr, nullptr, nullptr, nullptr},

@@ -102,11 +102,14 @@ extern int32_t EventList[SLOT_COUNT][EVENT_MAX];
 inline constexpr int EVENT_OVERFLOW_WORDS = (SAMPLE_MAX + 63) / 64;
 extern uint64_t EventOverflow[SLOT_COUNT][EVENT_OVERFLOW_WORDS];
 extern int32_t EventOverflowCount[SLOT_COUNT];
-extern DATA_INFO_TYPE NewInfo[CHANNEL_MAX];
-extern SAMPLE_TYPE NewSample[CHANNEL_MAX];
-extern int32_t FreeNo;
-extern int32_t FreeNo2;
-extern int32_t CurDeviceType;
+// The staging area, the slots being filled and the sensor model read last: one set per thread,
+// so that files can be read into different slots at once. The user-interface thread's set is
+// the program's; another thread's starts as at start-up and is its own.
+extern thread_local constinit DATA_INFO_TYPE NewInfo[CHANNEL_MAX];
+extern thread_local constinit SAMPLE_TYPE NewSample[CHANNEL_MAX];
+extern thread_local constinit int32_t FreeNo;
+extern thread_local constinit int32_t FreeNo2;
+extern thread_local constinit int32_t CurDeviceType;
 extern WINDOW_INFO_TYPE WinInfo[SLOT_COUNT];
 extern int32_t WindowCount;
 // The file names last chosen in the main window's open dialog and in the Connect dialog's

@@ -1,8 +1,10 @@
 // The main window's File > Open and File > Connect through the real menu actions: a file
 // opened or a recording uploaded lands in the next graph window, and the Connect dialog keeps
 // its conditions in the settings file.
+#include "app/commandline.h"
 #include "app/graphwindow.h"
 #include "app/inifile.h"
+#include "app/whenshown.h"
 #include "device/connect/form3.h"
 #include "device/packetdecoder.h"
 #include "sim/sensormodel.h"
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTimer>
 #include <sys/stat.h>
 
@@ -105,6 +108,91 @@ private slots:
         f.prompts.shown.clear();
         form->O1->trigger();
         QCOMPARE(f.prompts.messages(), QStringList{"Unable to open anymore."});
+    }
+
+    // While named files are read the cursor is busy and the status bar names the file waited
+    // for; afterwards both are gone and the graph area paints again.
+    void namedFilesAreReadUnderBusyCursorAndNote()
+    {
+        Form1 *form = f.start();
+        const QString bad = f.dir->filePath(QStringLiteral("bad.csv"));
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a measurement\r\n");
+        file.close();
+        QStringList seen;
+        // At a message the graph area paints what is entered so far, behind the box.
+        f.prompts.onShown = [&](const ScriptedPrompts::Shown &) {
+            seen << QStringLiteral("%1 %2 %3")
+                        .arg(f.prompts.busy)
+                        .arg(form->Panel1->updatesEnabled())
+                        .arg(form->StatusBar1->currentMessage());
+        };
+        form->openFiles({writeFile(QStringLiteral("a.csv"), 5, "Vm731-A00123"), bad,
+                         writeFile(QStringLiteral("b.csv"), 6, "Vm731-B00456")});
+        QCOMPARE(seen, QStringList{QStringLiteral("1 1 Reading bad.csv...")});
+        QCOMPARE(WindowCount, 2);
+        QVERIFY(!f.prompts.busy);
+        QCOMPARE(form->StatusBar1->currentMessage(), QString());
+        QVERIFY(form->Panel1->updatesEnabled());
+        QVERIFY(form->Graph2Panel->updatesEnabled());
+    }
+
+    // The command line's files are entered only after the window's first paint, so that the
+    // window shows the note of the file being read instead of staying blank.
+    void startWorkWaitsForTheWindowsFirstPaint()
+    {
+        struct Counting : QWidget
+        {
+            int paints = 0;
+            void paintEvent(QPaintEvent *) override { ++paints; }
+        };
+        Counting window;
+        window.resize(200, 100);
+        window.show();
+        int paintsThen = -1;
+        whenShown(
+            window, [&] { paintsThen = window.paints; }, 60000);
+        QCOMPARE(paintsThen, -1); // never at once
+        QTRY_VERIFY(paintsThen != -1);
+        QVERIFY(paintsThen >= 1);
+    }
+
+    void commandLineNamesFiles_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("early"); // told apart before the application object exists
+        const QString exe = QStringLiteral("Keldra_data_viewer");
+        QTest::newRow("none") << QStringList{exe} << QStringList{} << true;
+        QTest::newRow("paths in order") << QStringList{exe, "b.csv", "/tmp/a b.csv"}
+                                        << QStringList{"b.csv", "/tmp/a b.csv"} << true;
+        QTest::newRow("a file URL")
+            << QStringList{exe, "file:///tmp/a%20b.csv"} << QStringList{"/tmp/a b.csv"} << true;
+        QTest::newRow("an option") << QStringList{exe, "-platform", "xcb", "a.csv"}
+                                   << QStringList{"-platform", "xcb", "a.csv"} << false;
+    }
+
+    void commandLineNamesFiles()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, files);
+        QFETCH(bool, early);
+#ifdef Q_OS_WIN
+        early = false;
+#endif
+        QCOMPARE(commandLineFiles(arguments), files);
+        std::vector<QByteArray> bytes;
+        std::vector<char *> argv;
+        for (const QString &arg : arguments)
+            bytes.push_back(arg.toLocal8Bit());
+        for (QByteArray &b : bytes)
+            argv.push_back(b.data());
+        const std::optional<QStringList> named =
+            commandLineFilesEarly(int(argv.size()), argv.data());
+        QCOMPARE(named.has_value(), early);
+        if (early)
+            QCOMPARE(*named, files);
     }
 
     void dropOpensLocalFiles()
