@@ -128,10 +128,6 @@ public:
     {
         return m_prompts.saveFileName(spec);
     }
-    bool printerSetup(PrintSettings &settings, const PrintQueues &queues) override
-    {
-        return m_prompts.printerSetup(settings, queues);
-    }
     void beep() override { m_prompts.beep(); }
     void setBusy(bool busy) override { m_prompts.setBusy(busy); }
 

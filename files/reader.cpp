@@ -460,7 +460,6 @@ public:
     void platformError(const QString &text) override { m_notices.append(text); }
     QString openFileName(const FileDialogSpec &) override { return {}; }
     QString saveFileName(const FileDialogSpec &) override { return {}; }
-    bool printerSetup(PrintSettings &, const PrintQueues &) override { return false; }
     void beep() override {}
     void setBusy(bool) override {}
 
