@@ -4,6 +4,7 @@
 
 #include "files/format.h"
 #include "files/inputfile.h"
+#include "files/laterhalf.h"
 #include "store/store.h"
 
 #include <QFile>
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -22,8 +25,11 @@ const QString kReadError = QStringLiteral("Unable to read the file.");
 const QString kNoMemory = QStringLiteral("Not enough memory to read the file.");
 constexpr int FIRST_SAMPLE_LINE = 5;
 constexpr int QUOTED_TEXT_MAX = 40; // characters of a faulty cell shown in the message
-
-LINE_BUFF_TYPE LineBuff;
+// From this size on, the sample lines are read in two halves at once: below it the thread
+// costs more than it saves.
+constexpr qint64 SPLIT_BYTES_MIN = 4 << 20;
+// Where the later half starts, in thousandths of the file: the earlier half also joins them.
+constexpr qint64 SPLIT_PERMILLE = 515;
 
 // One Open command's reading: the staging area fills slot FreeNo (and FreeNo2).
 class FileLoad
@@ -38,6 +44,15 @@ public:
     {
     }
 
+    // Reads the sample lines from the first line starting at or after byte `at` on a thread of
+    // their own, when the reading gets that far (file: the open file, named name).
+    void splitAt(QFile &file, const QString &name, qint64 at)
+    {
+        m_device = &file;
+        m_name = name;
+        m_splitAt = at;
+    }
+
     Stop run(LineSource &file);
     // In a comparing reading: true once a sample differed, was filled in or was missing.
     bool mismatch() const { return m_mismatch; }
@@ -49,7 +64,27 @@ private:
     bool full() const { return NewInfo[0].Ex_count >= SAMPLE_MAX; }
     void append(int c, const SAMPLE_TYPE &sample);
     void appendCopyOfLast(TDateTime time, uint16_t extraStatus, bool keepTime);
-    bool takeSample(); // false when the slot became full
+    // Appends the line's samples (s1: the second channel's) after those its TIME (lineMs) says
+    // are missing; false when the slot became full.
+    bool takeSample(const SAMPLE_TYPE &s0, const SAMPLE_TYPE &s1, int64_t lineMs);
+    // The later half: started once the header is read; given up (and its thread ended) when
+    // the earlier half writes where it may write or reads past where it begins.
+    void startLaterHalf();
+    // Index `index` may be written by the earlier half only once the later half writes no
+    // lower (it is given up otherwise).
+    void guardLaterHalf(int32_t index)
+    {
+        if (index + FIRST_SAMPLE_LINE >= m_source->m_lfCount || m_source->position() > m_splitAt)
+            if (index >= m_half->base())
+                m_half.reset();
+    }
+    // At a line start from the split on: the stop when the later half ends the reading, none
+    // when the reading goes on here (the halves joined, or the later half given up).
+    std::optional<Stop> atLaterHalf(LINE_BUFF_TYPE &line);
+    std::optional<Stop> joinLaterHalf(LaterHalf &half);
+    // Moves the later half's samples from line j on out of the slot, before anything is
+    // written where they lie.
+    void moveOut(const LaterHalf &half, int32_t j, int32_t base);
     // The slot is full: notes whether the file goes on with a further line (a sample that
     // cannot be stored) and says so; a file that ends with the slot's last sample is whole.
     Stop stopFull(LineSource &file, LINE_BUFF_TYPE &line);
@@ -69,6 +104,18 @@ private:
     bool m_error = false;
     TDateTime m_interval = 0; // the sampling interval as a day fraction
     TDateTime m_expected = 0; // the expected time of the next sample
+    LINE_BUFF_TYPE m_line;
+    ReadStaging m_staging;
+    LineSource *m_source = nullptr;        // where the lines come from
+    std::unique_ptr<LineSource> m_resumed; // after the later half, when the slot has room left
+
+    QFile *m_device = nullptr;
+    QString m_name;
+    qint64 m_splitAt = -1; // none
+    std::unique_ptr<LaterHalf> m_half;
+    // Samples of the later half moved out of the slot (per channel), from line m_movedFrom on.
+    std::vector<SAMPLE_TYPE> m_moved[CHANNEL_MAX];
+    int32_t m_movedFrom = 0;
 };
 
 // Whole seconds of the time of day of a day fraction, in ms.
@@ -115,8 +162,11 @@ void FileLoad::append(int c, const SAMPLE_TYPE &sample)
         ++info.Ex_count;
         return;
     }
+    if (m_half)
+        guardLaterHalf(info.Ex_count);
     SAMPLE_TYPE &slot = SampleData[c == 0 ? FreeNo : FreeNo2][info.Ex_count];
-    slot = sample;
+    if (&slot != &sample) // a later half's sample may lie in its place already
+        slot = sample;
     slot.Seq = info.Ex_count;
     ++info.Ex_count;
 }
@@ -138,21 +188,12 @@ void FileLoad::appendCopyOfLast(TDateTime time, uint16_t extraStatus, bool keepT
     }
 }
 
-// std::llround for 0 <= x < 2^62 without the library call: x - trunc(x) is exact, and a half
-// goes up, as llround takes it away from zero.
-int64_t roundPositive(double x)
-{
-    const auto whole = static_cast<int64_t>(x);
-    return whole + (x - static_cast<double>(whole) >= 0.5);
-}
-
-bool FileLoad::takeSample()
+bool FileLoad::takeSample(const SAMPLE_TYPE &s0, const SAMPLE_TYPE &s1, int64_t lineMs)
 {
     if (NewInfo[0].Ex_count == 0) {
-        m_expected = NewSample[0].Time;
+        m_expected = s0.Time;
     } else {
         // A TIME running ahead of the interval marks missing samples: repeat the last one.
-        const int64_t lineMs = roundPositive(NewSample[0].Time * MS_PER_DAY); // Time >= 0
         m_expected += m_interval;
         while (wholeSecondsMs(m_expected) < lineMs) {
             appendCopyOfLast(m_expected, 0, false);
@@ -163,9 +204,9 @@ bool FileLoad::takeSample()
             m_expected += m_interval;
         }
     }
-    append(0, NewSample[0]);
+    append(0, s0);
     if (secondSlot())
-        append(1, NewSample[1]);
+        append(1, s1);
     return !full();
 }
 
@@ -179,16 +220,27 @@ FileLoad::Stop FileLoad::stopFull(LineSource &file, LINE_BUFF_TYPE &line)
     return Stop::Full;
 }
 
-FileLoad::Stop FileLoad::run(LineSource &file)
+FileLoad::Stop FileLoad::run(LineSource &source)
 {
-    LINE_BUFF_TYPE &line = LineBuff;
+    LINE_BUFF_TYPE &line = m_line;
+    m_source = &source;
+    m_staging = ReadStaging::store();
     line.ln = 0;
     m_error = false;
     for (;;) {
+        if (line.ln >= FIRST_SAMPLE_LINE && m_splitAt >= 0) {
+            if (line.ln == FIRST_SAMPLE_LINE && !m_half)
+                startLaterHalf();
+            if (m_half && m_source->position() >= m_splitAt) {
+                if (const std::optional<Stop> stop = atLaterHalf(line))
+                    return *stop;
+            }
+        }
+        LineSource &file = *m_source; // another one after the later half, when it left room
         if (ReadLine(file, line) == 0)
             return file.failed() ? Stop::ReadError : Stop::EndOfFile;
         const int ln = line.ln;
-        m_error = GetColumn(line);
+        m_error = GetColumn(line, m_staging);
         ++line.ln;
         if (ln == 0 && !m_error) {
             if (!checking() && WindowCount != 0 && CurDeviceType != NewInfo[0].DeviceType) {
@@ -196,11 +248,12 @@ FileLoad::Stop FileLoad::run(LineSource &file)
                 return Stop::OtherType;
             }
             CurDeviceType = NewInfo[0].DeviceType;
+            m_staging.deviceType = CurDeviceType;
             m_interval = msToDays(NewInfo[0].Log_Rate);
         }
         if (ln >= FIRST_SAMPLE_LINE) {
             if (!m_error) {
-                if (!takeSample())
+                if (!takeSample(NewSample[0], NewSample[1], lineTimeMs(NewSample[0].Time)))
                     return stopFull(file, line);
             } else if (NewInfo[0].Ex_count > 0) {
                 // An unreadable line after the first sample: the last sample stands in for it.
@@ -212,6 +265,132 @@ FileLoad::Stop FileLoad::run(LineSource &file)
         }
         if (m_error)
             return Stop::FormatError;
+    }
+}
+
+void FileLoad::startLaterHalf()
+{
+    // Only a Vm731 file's sample lines carry what places them (their TIME).
+    if (checking() || !m_device || CurDeviceType != DEVICE_VM731 ||
+        m_source->position() >= m_splitAt)
+        return;
+    try {
+        m_half = std::make_unique<LaterHalf>(m_name, identityOf(*m_device), m_splitAt, m_staging);
+    } catch (const std::system_error &) { // no thread: one reads it all
+    } catch (const std::bad_alloc &) {
+    }
+}
+
+std::optional<FileLoad::Stop> FileLoad::atLaterHalf(LINE_BUFF_TYPE &line)
+{
+    const qint64 begin = m_half->begin();
+    const qint64 position = m_source->position();
+    if (position < begin)
+        return std::nullopt; // not there yet
+    // A line running over the later half's first line (cut, or its LF taken by a high byte)
+    // shows that the later half does not start where a line of this reading does.
+    if (begin < 0 || position > begin || NewInfo[0].Ex_count == 0) {
+        m_half.reset();
+        return std::nullopt;
+    }
+    const std::unique_ptr<LaterHalf> half = std::move(m_half);
+    half->wait();
+    if (half->end == LaterHalf::End::Failed)
+        return std::nullopt;
+    const std::optional<Stop> stop = joinLaterHalf(*half);
+    if (!stop) { // the slot has room beyond the later half's lines: read on from there
+        line.ln += static_cast<int32_t>(half->lineMs.size());
+        m_device->seek(half->resume);
+        m_resumed = std::make_unique<LineSource>(*m_device);
+        m_resumed->m_lfCount = m_source->m_lfCount + half->resumeLf;
+        m_source = m_resumed.get();
+    }
+    return stop;
+}
+
+void FileLoad::moveOut(const LaterHalf &half, int32_t j, int32_t base)
+{
+    const auto n = static_cast<int32_t>(half.lineMs.size());
+    for (int c = 0; c < (secondSlot() ? 2 : 1); ++c) {
+        const SAMPLE_TYPE *from = SampleData[c == 0 ? FreeNo : FreeNo2] + base;
+        m_moved[c].assign(from + j, from + n);
+    }
+    m_movedFrom = j;
+}
+
+// The later half's lines as this reading would have taken them: each sample in its place (where
+// nothing before it was filled in it lies there already), the repeats, the filled-in samples
+// and the marks at the indices they get here, then the later half's end as this reading's.
+std::optional<FileLoad::Stop> FileLoad::joinLaterHalf(LaterHalf &half)
+{
+    const int32_t base = half.base();
+    const int32_t lfBefore = m_source->m_lfCount;
+    const auto n = static_cast<int32_t>(half.lineMs.size());
+    const bool two = secondSlot();
+    m_movedFrom = n;
+    size_t mark = 0;
+    const auto marksOf = [&](int32_t j) {
+        for (; mark < half.marks.size() && half.marks[mark].sample == j; ++mark)
+            AddEvent(half.marks[mark].slot, NewInfo[0].Ex_count);
+    };
+    const auto nextLine = [&](int32_t j) {
+        return j + 1 < n || half.end == LaterHalf::End::ValueError ||
+               (half.end == LaterHalf::End::SlotEnd && half.moreAfter);
+    };
+    for (int32_t j = 0; j < n; ++j) {
+        marksOf(j);
+        const int32_t lineMs = half.lineMs[j];
+        const int32_t place = base + j;
+        if (lineMs == LaterHalf::UNREADABLE) {
+            if (m_movedFrom == n && NewInfo[0].Ex_count != place)
+                moveOut(half, j, base);
+            appendCopyOfLast(0, STATUS_REPEATED, true);
+        } else {
+            const TDateTime next = m_expected + m_interval;
+            const bool inPlace = m_movedFrom == n && NewInfo[0].Ex_count == place;
+            if (inPlace && wholeSecondsMs(next) >= lineMs) {
+                // Where it lies, numbered already: only counted.
+                m_expected = next;
+                ++NewInfo[0].Ex_count;
+                NewInfo[1].Ex_count += two;
+            } else {
+                if (m_movedFrom == n)
+                    moveOut(half, j, base);
+                const int32_t k = j - m_movedFrom;
+                const SAMPLE_TYPE &s0 = m_moved[0][size_t(k)];
+                if (!takeSample(s0, two ? m_moved[1][size_t(k)] : s0, lineMs)) {
+                    m_leftOut = m_leftOut || nextLine(j);
+                    if (m_leftOut)
+                        notice(kNoRoom);
+                    return Stop::Full;
+                }
+                continue;
+            }
+        }
+        if (full()) {
+            m_leftOut = nextLine(j);
+            if (m_leftOut)
+                notice(kNoRoom);
+            return Stop::Full;
+        }
+    }
+    marksOf(n);                                            // of a line that failed
+    if (n > 0 || half.end == LaterHalf::End::ValueError) { // as its last line left them
+        NewSample[0] = half.sample[0];
+        NewSample[1] = half.sample[1];
+    }
+    switch (half.end) {
+    case LaterHalf::End::EndOfFile:
+        return Stop::EndOfFile;
+    case LaterHalf::End::ReadError:
+        return Stop::ReadError;
+    case LaterHalf::End::ValueError: {
+        FileValueError error = *half.error;
+        error.fileLine += lfBefore;
+        throw error;
+    }
+    default: // SlotEnd
+        return std::nullopt;
     }
 }
 
@@ -336,7 +515,7 @@ namespace {
 // The rest of Open once a name is chosen. A file named outside the dialog that is missing or
 // unreadable is reported too (the dialog offers only files that exist); one that is not a
 // regular file always is, before anything waits on it.
-void openChosenFile(Prompts &prompts, const QString &name, bool named);
+void openChosenFile(Prompts &prompts, const QString &name, bool named, qint64 splitAt = 0);
 } // namespace
 
 void OpenMeasurementFile(Prompts &prompts)
@@ -366,9 +545,19 @@ void OpenMeasurementFile(Prompts &prompts, const QString &name)
     openChosenFile(prompts, name, true);
 }
 
+void OpenMeasurementFile(Prompts &prompts, const QString &name, qint64 splitAt)
+{
+    if (!SetFreeNo()) {
+        prompts.notice(kNoRoom);
+        return;
+    }
+    OpenDialogFileName.clear();
+    openChosenFile(prompts, name, true, splitAt);
+}
+
 namespace {
 
-void openChosenFile(Prompts &prompts, const QString &name, bool named)
+void openChosenFile(Prompts &prompts, const QString &name, bool named, qint64 splitAt)
 {
     OpenDialogFileName = name;
     QFile file;
@@ -385,6 +574,10 @@ void openChosenFile(Prompts &prompts, const QString &name, bool named)
     try {
         LineSource source(file);
         FileLoad load(prompts);
+        if (splitAt == 0 && file.size() >= SPLIT_BYTES_MIN)
+            splitAt = file.size() * SPLIT_PERMILLE / 1000;
+        if (splitAt > 0)
+            load.splitAt(file, name, splitAt);
         stop = load.run(source);
     } catch (const FileValueError &e) {
         failure = conversionErrorText(e);
