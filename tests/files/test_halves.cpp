@@ -143,14 +143,26 @@ private slots:
         QTest::newRow("one sample line, no line end") << head + sampleLine(0, 0).chopped(2) << 0;
         QTest::newRow("header alone") << head << 0;
         // A line cut after 511 bytes: its rest becomes a line of its own (a repeat).
-        QByteArray cut = lines(0, 15);
-        cut += QByteArray(sampleLine(15, 15).chopped(2)).append(QByteArray(600, ' ')) + "1\r\n";
-        QTest::newRow("line cut, around the split") << head + cut + lines(16, 15) << 0;
-        QByteArray cutTwice = lines(0, 10);
-        cutTwice += sampleLine(10, 10).chopped(2) + QByteArray(1200, ',') + "\r\n";
-        QTest::newRow("line cut twice") << head + cutTwice + lines(11, 10) << 0;
+        const auto padded = [](int n, int length) {
+            QByteArray line = sampleLine(n, n, 0.25 * n).chopped(2);
+            line.insert(line.indexOf(",3.9,") + 1, QByteArray(length - line.size(), ' '));
+            return line;
+        };
+        QTest::newRow("line cut, around the split")
+            << head + lines(0, 15) + padded(15, LINE_BYTES_MAX) + "abc\r\n" + lines(16, 15) << 0;
+        QTest::newRow("line cut twice")
+            << head + lines(0, 10) + padded(10, 2 * LINE_BYTES_MAX + 20) + "\r\n" + lines(11, 10)
+            << 0;
+        QTest::newRow("cut line, a value error in its rest")
+            << head + lines(0, 15) + sampleLine(15, 15).chopped(2) + QByteArray(600, ' ') +
+                   "1\r\n" + lines(16, 15)
+            << 0;
         // A high byte takes the LF after it: two lines of the file are one line here.
         QTest::newRow("high byte before an LF")
+            << head + lines(0, 12) + "0:0:12,12,3.9,S\xC3\n,,1,2,3,4,5,6,7,8,9,10\r\n" +
+                   lines(13, 12)
+            << 0;
+        QTest::newRow("high byte before an LF, a value error")
             << head + lines(0, 12) + "0:0:12,12,3.9,,,1\xC3\n2,3\r\n" + lines(13, 12) << 0;
         QTest::newRow("high bytes around")
             << head + lines(0, 12) + "0:0:12,12,3.\xE3\x81,,\xFF,1,2,3\r\n" + lines(13, 12) << 0;
