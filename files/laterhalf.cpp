@@ -2,6 +2,8 @@
 // lines into the slot and their TIME and marks beside.
 #include "files/laterhalf.h"
 
+#include "files/scan/lines.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cstring>
@@ -116,7 +118,7 @@ void LaterHalf::read(QFile &file)
         const qint64 got = file.read(chunk.get(), std::min(left, COUNT_CHUNK_BYTES));
         if (got <= 0)
             return;
-        lfs += std::count(chunk.get(), chunk.get() + got, '\n');
+        lfs += int64_t(countLf(chunk.get(), size_t(got)));
         left -= got;
     }
     const int32_t base =
