@@ -341,7 +341,7 @@ private slots:
                 QCOMPARE(countLf(p, size_t(n)), size_t(std::count(p, p + n, '\n')));
             }
         }
-        const QByteArray allLf(4096, '\n');
+        const QByteArray allLf(10000, '\n'); // counters full before each sum
         QCOMPARE(countLf(allLf.constData(), size_t(allLf.size())), size_t(allLf.size()));
         QCOMPARE(countLf(bytes.constData(), size_t(bytes.size())),
                  size_t(std::count(bytes.cbegin(), bytes.cend(), '\n')));
