@@ -60,8 +60,8 @@ public:
     bool leftOut() const { return m_leftOut; }
 
 private:
-    bool secondSlot() const { return NewInfo[0].NumCH == 2 && FreeNo2 != -1; }
-    bool full() const { return NewInfo[0].Ex_count >= SAMPLE_MAX; }
+    bool secondSlot() const { return m_staging.info[0].NumCH == 2 && m_staging.freeNo2 != -1; }
+    bool full() const { return m_staging.info[0].Ex_count >= SAMPLE_MAX; }
     void append(int c, const SAMPLE_TYPE &sample);
     void appendCopyOfLast(TDateTime time, uint16_t extraStatus, bool keepTime);
     // Appends the line's samples (s1: the second channel's) after those its TIME (lineMs) says
@@ -104,7 +104,7 @@ private:
     bool m_error = false;
     TDateTime m_interval = 0; // the sampling interval as a day fraction
     TDateTime m_expected = 0; // the expected time of the next sample
-    LINE_BUFF_TYPE m_line;
+    LINE_BUFF_TYPE m_line{};  // cellWord may read bytes behind a short line: never indeterminate
     ReadStaging m_staging;
     LineSource *m_source = nullptr;        // where the lines come from
     std::unique_ptr<LineSource> m_resumed; // after the later half, when the slot has room left
@@ -155,7 +155,7 @@ bool sameAsWritten(const SAMPLE_TYPE &read, const SAMPLE_TYPE &written)
 
 void FileLoad::append(int c, const SAMPLE_TYPE &sample)
 {
-    DATA_INFO_TYPE &info = NewInfo[c];
+    DATA_INFO_TYPE &info = m_staging.info[c];
     if (checking()) {
         if (info.Ex_count >= m_writtenCount || !sameAsWritten(sample, m_written[info.Ex_count]))
             m_mismatch = true;
@@ -164,7 +164,7 @@ void FileLoad::append(int c, const SAMPLE_TYPE &sample)
     }
     if (m_half)
         guardLaterHalf(info.Ex_count);
-    SAMPLE_TYPE &slot = SampleData[c == 0 ? FreeNo : FreeNo2][info.Ex_count];
+    SAMPLE_TYPE &slot = SampleData[c == 0 ? m_staging.freeNo : m_staging.freeNo2][info.Ex_count];
     if (&slot != &sample) // a later half's sample may lie in its place already
         slot = sample;
     slot.Seq = info.Ex_count;
@@ -176,11 +176,12 @@ void FileLoad::appendCopyOfLast(TDateTime time, uint16_t extraStatus, bool keepT
     if (checking()) {
         // A sample filled in or standing in for an unreadable line was not written as such.
         m_mismatch = true;
-        ++NewInfo[0].Ex_count;
+        ++m_staging.info[0].Ex_count;
         return;
     }
     for (int c = 0; c < (secondSlot() ? 2 : 1); ++c) {
-        SAMPLE_TYPE copy = SampleData[c == 0 ? FreeNo : FreeNo2][NewInfo[c].Ex_count - 1];
+        SAMPLE_TYPE copy = SampleData[c == 0 ? m_staging.freeNo : m_staging.freeNo2]
+                                     [m_staging.info[c].Ex_count - 1];
         if (!keepTime)
             copy.Time = time;
         copy.Status |= extraStatus;
@@ -190,7 +191,7 @@ void FileLoad::appendCopyOfLast(TDateTime time, uint16_t extraStatus, bool keepT
 
 bool FileLoad::takeSample(const SAMPLE_TYPE &s0, const SAMPLE_TYPE &s1, int64_t lineMs)
 {
-    if (NewInfo[0].Ex_count == 0) {
+    if (m_staging.info[0].Ex_count == 0) {
         m_expected = s0.Time;
     } else {
         // A TIME running ahead of the interval marks missing samples: repeat the last one.
@@ -243,19 +244,20 @@ FileLoad::Stop FileLoad::run(LineSource &source)
         m_error = GetColumn(line, m_staging);
         ++line.ln;
         if (ln == 0 && !m_error) {
-            if (!checking() && WindowCount != 0 && CurDeviceType != NewInfo[0].DeviceType) {
+            if (!checking() && WindowCount != 0 && CurDeviceType != m_staging.info[0].DeviceType) {
                 notice(kOtherType);
                 return Stop::OtherType;
             }
-            CurDeviceType = NewInfo[0].DeviceType;
+            CurDeviceType = m_staging.info[0].DeviceType;
             m_staging.deviceType = CurDeviceType;
-            m_interval = msToDays(NewInfo[0].Log_Rate);
+            m_interval = msToDays(m_staging.info[0].Log_Rate);
         }
         if (ln >= FIRST_SAMPLE_LINE) {
             if (!m_error) {
-                if (!takeSample(NewSample[0], NewSample[1], lineTimeMs(NewSample[0].Time)))
+                if (!takeSample(m_staging.sample[0], m_staging.sample[1],
+                                lineTimeMs(m_staging.sample[0].Time)))
                     return stopFull(file, line);
-            } else if (NewInfo[0].Ex_count > 0) {
+            } else if (m_staging.info[0].Ex_count > 0) {
                 // An unreadable line after the first sample: the last sample stands in for it.
                 appendCopyOfLast(0, STATUS_REPEATED, true);
                 m_error = false;
@@ -271,7 +273,7 @@ FileLoad::Stop FileLoad::run(LineSource &source)
 void FileLoad::startLaterHalf()
 {
     // Only a Vm731 file's sample lines carry what places them (their TIME).
-    if (checking() || !m_device || CurDeviceType != DEVICE_VM731 ||
+    if (checking() || !m_device || m_staging.deviceType != DEVICE_VM731 ||
         m_source->position() >= m_splitAt)
         return;
     try {
@@ -289,7 +291,7 @@ std::optional<FileLoad::Stop> FileLoad::atLaterHalf(LINE_BUFF_TYPE &line)
         return std::nullopt; // not there yet
     // A line running over the later half's first line (cut, or its LF taken by a high byte)
     // shows that the later half does not start where a line of this reading does.
-    if (begin < 0 || position > begin || NewInfo[0].Ex_count == 0) {
+    if (begin < 0 || position > begin || m_staging.info[0].Ex_count == 0) {
         m_half.reset();
         return std::nullopt;
     }
@@ -312,7 +314,7 @@ void FileLoad::moveOut(const LaterHalf &half, int32_t j, int32_t base)
 {
     const auto n = static_cast<int32_t>(half.lineMs.size());
     for (int c = 0; c < (secondSlot() ? 2 : 1); ++c) {
-        const SAMPLE_TYPE *from = SampleData[c == 0 ? FreeNo : FreeNo2] + base;
+        const SAMPLE_TYPE *from = SampleData[c == 0 ? m_staging.freeNo : m_staging.freeNo2] + base;
         m_moved[c].assign(from + j, from + n);
     }
     m_movedFrom = j;
@@ -331,7 +333,7 @@ std::optional<FileLoad::Stop> FileLoad::joinLaterHalf(LaterHalf &half)
     size_t mark = 0;
     const auto marksOf = [&](int32_t j) {
         for (; mark < half.marks.size() && half.marks[mark].sample == j; ++mark)
-            AddEvent(half.marks[mark].slot, NewInfo[0].Ex_count);
+            AddEvent(half.marks[mark].slot, m_staging.info[0].Ex_count);
     };
     const auto nextLine = [&](int32_t j) {
         return j + 1 < n || half.end == LaterHalf::End::ValueError ||
@@ -342,17 +344,17 @@ std::optional<FileLoad::Stop> FileLoad::joinLaterHalf(LaterHalf &half)
         const int32_t lineMs = half.lineMs[j];
         const int32_t place = base + j;
         if (lineMs == LaterHalf::UNREADABLE) {
-            if (m_movedFrom == n && NewInfo[0].Ex_count != place)
+            if (m_movedFrom == n && m_staging.info[0].Ex_count != place)
                 moveOut(half, j, base);
             appendCopyOfLast(0, STATUS_REPEATED, true);
         } else {
             const TDateTime next = m_expected + m_interval;
-            const bool inPlace = m_movedFrom == n && NewInfo[0].Ex_count == place;
+            const bool inPlace = m_movedFrom == n && m_staging.info[0].Ex_count == place;
             if (inPlace && wholeSecondsMs(next) >= lineMs) {
                 // Where it lies, numbered already: only counted.
                 m_expected = next;
-                ++NewInfo[0].Ex_count;
-                NewInfo[1].Ex_count += two;
+                ++m_staging.info[0].Ex_count;
+                m_staging.info[1].Ex_count += two;
             } else {
                 if (m_movedFrom == n)
                     moveOut(half, j, base);
@@ -376,8 +378,8 @@ std::optional<FileLoad::Stop> FileLoad::joinLaterHalf(LaterHalf &half)
     }
     marksOf(n);                                            // of a line that failed
     if (n > 0 || half.end == LaterHalf::End::ValueError) { // as its last line left them
-        NewSample[0] = half.sample[0];
-        NewSample[1] = half.sample[1];
+        m_staging.sample[0] = half.sample[0];
+        m_staging.sample[1] = half.sample[1];
     }
     switch (half.end) {
     case LaterHalf::End::EndOfFile:
