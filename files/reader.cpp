@@ -10,6 +10,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -70,14 +71,18 @@ private:
     // The later half: started once the header is read; given up (and its thread ended) when
     // the earlier half writes where it may write or reads past where it begins.
     void startLaterHalf();
-    // Index `index` may be written by the earlier half only once the later half writes no
-    // lower (it is given up otherwise).
+    // Index `index` may be written by the earlier half only where the later half writes
+    // nothing: when samples filled in have run the earlier half into the later half's places,
+    // the later half ends its reading and its samples are moved out of the way first.
     void guardLaterHalf(int32_t index)
     {
+        if (m_movedFrom == 0)
+            return;
         if (index + FIRST_SAMPLE_LINE >= m_source->m_lfCount || m_source->position() > m_splitAt)
             if (index >= m_half->base())
-                m_half.reset();
+                clearLaterHalfPlaces();
     }
+    void clearLaterHalfPlaces();
     // At a line start from the split on: the stop when the later half ends the reading, none
     // when the reading goes on here (the halves joined, or the later half given up).
     std::optional<Stop> atLaterHalf(LINE_BUFF_TYPE &line);
@@ -113,9 +118,10 @@ private:
     QString m_name;
     qint64 m_splitAt = -1; // none
     std::unique_ptr<LaterHalf> m_half;
-    // Samples of the later half moved out of the slot (per channel), from line m_movedFrom on.
+    // Samples of the later half moved out of the slot (per channel), from line m_movedFrom on
+    // (none while it is above the later half's last line).
     std::vector<SAMPLE_TYPE> m_moved[CHANNEL_MAX];
-    int32_t m_movedFrom = 0;
+    int32_t m_movedFrom = INT32_MAX;
 };
 
 // Whole seconds of the time of day of a day fraction, in ms.
@@ -310,6 +316,19 @@ std::optional<FileLoad::Stop> FileLoad::atLaterHalf(LINE_BUFF_TYPE &line)
     return stop;
 }
 
+void FileLoad::clearLaterHalfPlaces()
+{
+    m_half->wait();
+    try {
+        if (m_half->end != LaterHalf::End::Failed) {
+            moveOut(*m_half, 0, m_half->base());
+            return;
+        }
+    } catch (const std::bad_alloc &) { // this half reads the rest itself
+    }
+    m_half.reset();
+}
+
 void FileLoad::moveOut(const LaterHalf &half, int32_t j, int32_t base)
 {
     const auto n = static_cast<int32_t>(half.lineMs.size());
@@ -329,7 +348,6 @@ std::optional<FileLoad::Stop> FileLoad::joinLaterHalf(LaterHalf &half)
     const int32_t lfBefore = m_source->m_lfCount;
     const auto n = static_cast<int32_t>(half.lineMs.size());
     const bool two = secondSlot();
-    m_movedFrom = n;
     size_t mark = 0;
     const auto marksOf = [&](int32_t j) {
         for (; mark < half.marks.size() && half.marks[mark].sample == j; ++mark)
@@ -344,19 +362,19 @@ std::optional<FileLoad::Stop> FileLoad::joinLaterHalf(LaterHalf &half)
         const int32_t lineMs = half.lineMs[j];
         const int32_t place = base + j;
         if (lineMs == LaterHalf::UNREADABLE) {
-            if (m_movedFrom == n && m_staging.info[0].Ex_count != place)
+            if (j < m_movedFrom && m_staging.info[0].Ex_count != place)
                 moveOut(half, j, base);
             appendCopyOfLast(0, STATUS_REPEATED, true);
         } else {
             const TDateTime next = m_expected + m_interval;
-            const bool inPlace = m_movedFrom == n && m_staging.info[0].Ex_count == place;
+            const bool inPlace = j < m_movedFrom && m_staging.info[0].Ex_count == place;
             if (inPlace && wholeSecondsMs(next) >= lineMs) {
                 // Where it lies, numbered already: only counted.
                 m_expected = next;
                 ++m_staging.info[0].Ex_count;
                 m_staging.info[1].Ex_count += two;
             } else {
-                if (m_movedFrom == n)
+                if (j < m_movedFrom)
                     moveOut(half, j, base);
                 const int32_t k = j - m_movedFrom;
                 const SAMPLE_TYPE &s0 = m_moved[0][size_t(k)];

@@ -250,11 +250,18 @@ private slots:
         QTest::addColumn<int>("samples");
         QTest::addColumn<int>("gapAt");
         QTest::addColumn<int>("gapSeconds");
-        QTest::newRow("in one piece") << 300000 << -1 << 0;
-        QTest::newRow("gap in the earlier half") << 300000 << 1000 << 7;
-        QTest::newRow("gap in the later half") << 300000 << 250000 << 3;
-        QTest::newRow("beyond the slot, gap early") << SAMPLE_MAX + 5 << 20 << 2;
-        QTest::newRow("beyond the slot, in one piece") << SAMPLE_MAX + 5 << -1 << 0;
+        QTest::addColumn<QByteArray>("inserted"); // before the line at gapAt
+        // Two lines of the file that make one sample: the later half lies one place too far.
+        const QByteArray twoInOne = "0:0:1,1,3.9,,\xC3\n,1,2\r\n";
+        QTest::newRow("in one piece") << 300000 << -1 << 0 << QByteArray();
+        QTest::newRow("gap in the earlier half") << 300000 << 1000 << 7 << QByteArray();
+        QTest::newRow("gap in the later half") << 300000 << 250000 << 3 << QByteArray();
+        QTest::newRow("an LF taken early") << 300000 << 30 << 0 << twoInOne;
+        QTest::newRow("beyond the slot, gap early") << SAMPLE_MAX + 5 << 20 << 2 << QByteArray();
+        QTest::newRow("beyond the slot, in one piece") << SAMPLE_MAX + 5 << -1 << 0 << QByteArray();
+        // The later half stops one line short of the slot's end: the rest is read after it.
+        QTest::newRow("beyond the slot, an LF taken early")
+            << SAMPLE_MAX + 5 << 20 << 0 << twoInOne;
     }
 
     void largeFileSplitByItself()
@@ -262,14 +269,17 @@ private slots:
         QFETCH(int, samples);
         QFETCH(int, gapAt);
         QFETCH(int, gapSeconds);
+        QFETCH(QByteArray, inserted);
         QByteArray bytes = standardHeader(100);
         bytes.reserve(qsizetype(samples) * 90);
         SAMPLE_TYPE s{};
         char buf[SAMPLE_LINE_MAX];
         int shift = 0;
         for (int i = 0; i < samples; ++i) {
-            if (i == gapAt)
+            if (i == gapAt) {
                 shift = gapSeconds * 10;
+                bytes += inserted;
+            }
             s.Seq = i;
             s.Time = msToDays((i + shift) * 100.0);
             s.Nirs[0] = float(i % 977);
