@@ -251,17 +251,20 @@ private slots:
         QTest::addColumn<int>("gapAt");
         QTest::addColumn<int>("gapSeconds");
         QTest::addColumn<QByteArray>("inserted"); // before the line at gapAt
+        QTest::addColumn<bool>("unreadable");     // a line in 1001 (each fills one in)
         // Two lines of the file that make one sample: the later half lies one place too far.
         const QByteArray twoInOne = "0:0:1,1,3.9,,\xC3\n,1,2\r\n";
-        QTest::newRow("in one piece") << 300000 << -1 << 0 << QByteArray();
-        QTest::newRow("gap in the earlier half") << 300000 << 1000 << 7 << QByteArray();
-        QTest::newRow("gap in the later half") << 300000 << 250000 << 3 << QByteArray();
-        QTest::newRow("an LF taken early") << 300000 << 30 << 0 << twoInOne;
-        QTest::newRow("beyond the slot, gap early") << SAMPLE_MAX + 5 << 20 << 2 << QByteArray();
-        QTest::newRow("beyond the slot, in one piece") << SAMPLE_MAX + 5 << -1 << 0 << QByteArray();
+        QTest::newRow("in one piece") << 300000 << -1 << 0 << QByteArray() << false;
+        QTest::newRow("gap in the earlier half") << 300000 << 1000 << 7 << QByteArray() << true;
+        QTest::newRow("gap in the later half") << 300000 << 250000 << 3 << QByteArray() << true;
+        QTest::newRow("an LF taken early") << 300000 << 30 << 0 << twoInOne << true;
+        QTest::newRow("beyond the slot, gap early")
+            << SAMPLE_MAX + 5 << 20 << 2 << QByteArray() << true;
+        QTest::newRow("beyond the slot, in one piece")
+            << SAMPLE_MAX + 5 << -1 << 0 << QByteArray() << false;
         // The later half stops one line short of the slot's end: the rest is read after it.
         QTest::newRow("beyond the slot, an LF taken early")
-            << SAMPLE_MAX + 5 << 20 << 0 << twoInOne;
+            << SAMPLE_MAX + 5 << 20 << 0 << twoInOne << false;
     }
 
     void largeFileSplitByItself()
@@ -270,6 +273,7 @@ private slots:
         QFETCH(int, gapAt);
         QFETCH(int, gapSeconds);
         QFETCH(QByteArray, inserted);
+        QFETCH(bool, unreadable);
         QByteArray bytes = standardHeader(100);
         bytes.reserve(qsizetype(samples) * 90);
         SAMPLE_TYPE s{};
@@ -284,7 +288,7 @@ private slots:
             s.Time = msToDays((i + shift) * 100.0);
             s.Nirs[0] = float(i % 977);
             s.Acc[1] = float(i % 13);
-            if (i % 1001 == 500) {
+            if (unreadable && i % 1001 == 500) {
                 bytes += "x,y\r\n";
                 continue;
             }
