@@ -109,6 +109,7 @@ inline size_t countBlocks(const char *p, size_t n, char c, size_t *done)
     }
 #else
     (void)p;
+    (void)n;
     (void)c;
 #endif
     *done = i;
