@@ -37,6 +37,7 @@ static_assert(PERCENT == NIRS + AXES && ACC == PERCENT + 1 && GYR == ACC + AXES 
               END == GYR + AXES);
 } // namespace sample_cell
 inline constexpr int SAMPLE_CELLS_MIN = sample_cell::SHORT_PERCENT + 1; // also a title line's
+inline constexpr int FIRST_SAMPLE_LINE = 5; // lines 0 to 4 are the header
 
 // Header items of line 0, one bit each as they are accepted.
 inline constexpr unsigned HEAD_SN = 0x1;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int FIRST_SAMPLE_LINE = 5;
 constexpr qint64 COUNT_CHUNK_BYTES = 1 << 20;
 
 // std::llround for 0 <= x < 2^62 without the library call: x - trunc(x) is exact, and a half
