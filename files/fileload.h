@@ -17,7 +17,9 @@
 // decimal written: the value the file carries for written.
 bool carries(double read, double written, int decimals);
 
-// One reading of a file: the staging area it is given fills its slot (and a second one).
+// One reading of a file into the store's staging area and slot FreeNo (and FreeNo2), reached
+// through a ReadStaging taken when run() starts, so that the loop itself names no global but
+// the shown model it checks line 0 against (WindowCount, CurDeviceType).
 class FileLoad
 {
 public:
