@@ -4,6 +4,8 @@
 // results, and the scanners that use the blocks skip them (BYTE_BLOCKS is false).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -83,6 +85,36 @@ struct ByteBlock
     }
 #endif
 };
+
+// Number of bytes equal to c among the n bytes at p (n < 2^32 * 16): sixteen at a step where
+// SSE2 is, the byte counters summed every 255 blocks; the rest byte by byte.
+inline size_t countBlocks(const char *p, size_t n, char c, size_t *done)
+{
+    size_t count = 0;
+    size_t i = 0;
+#if KELDRA_SSE2
+    const __m128i want = _mm_set1_epi8(c);
+    const __m128i zero = _mm_setzero_si128();
+    while (i + 16 <= n) {
+        __m128i counters = zero;
+        const size_t stop = std::min(n & ~size_t(15), i + 255 * 16);
+        for (; i < stop; i += 16) {
+            __m128i v;
+            std::memcpy(&v, p + i, 16);
+            counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(v, want)); // -1 where equal
+        }
+        const __m128i sums = _mm_sad_epu8(counters, zero);
+        count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#else
+    (void)p;
+    (void)n;
+    (void)c;
+#endif
+    *done = i;
+    return count;
+}
 
 // Four floats, and the masks their comparisons give (all bits set in a lane where true).
 // Lane i of either is [i]; FloatLanes{a, b, c, d} makes one.

@@ -129,10 +129,10 @@ bool readRange(const LINE_BUFF_TYPE &line, int cell, int lo, int hi, int32_t &ra
     return true;
 }
 
-unsigned checkSecondChannel(const LINE_BUFF_TYPE &line)
+unsigned checkSecondChannel(const LINE_BUFF_TYPE &line, ReadStaging &st)
 {
-    const DATA_INFO_TYPE &first = NewInfo[0];
-    DATA_INFO_TYPE &second = NewInfo[1];
+    const DATA_INFO_TYPE &first = st.info[0];
+    DATA_INFO_TYPE &second = st.info[1];
     second.DeviceType = first.DeviceType;
     second.Rev2 = first.Rev2;
     second.Log_Rate = first.Log_Rate;
@@ -153,9 +153,9 @@ unsigned checkSecondChannel(const LINE_BUFF_TYPE &line)
     return bits;
 }
 
-bool checkHeader(const LINE_BUFF_TYPE &line)
+bool checkHeader(const LINE_BUFF_TYPE &line, ReadStaging &st)
 {
-    DATA_INFO_TYPE &info = NewInfo[0];
+    DATA_INFO_TYPE &info = st.info[0];
     info.DeviceType = DEVICE_UNKNOWN;
     info.NumCH = 1;
     info.Rev2 = false;
@@ -193,7 +193,7 @@ bool checkHeader(const LINE_BUFF_TYPE &line)
             bits |= HEAD_GYR_RANGE;
     }
     if (cells >= HEADER_CELLS_TWO)
-        bits |= checkSecondChannel(line);
+        bits |= checkSecondChannel(line, st);
     const unsigned want = cells < HEADER_CELLS_STANDARD ? HEAD_SHORT_FORM
                           : cells < HEADER_CELLS_TWO    ? HEAD_STANDARD_FORM
                                                         : HEAD_TWO_CHANNEL_FORM;
@@ -205,11 +205,11 @@ bool checkHeader(const LINE_BUFF_TYPE &line)
 }
 
 // Line 1 (START) or line 2 (END): one date-time per channel.
-bool readDateLine(const LINE_BUFF_TYPE &line, bool start)
+bool readDateLine(const LINE_BUFF_TYPE &line, bool start, ReadStaging &st)
 {
     const std::string_view keyword = start ? "START" : "END";
-    const bool rev2 = NewInfo[0].Rev2;
-    for (int c = 0; c < NewInfo[0].NumCH; ++c) {
+    const bool rev2 = st.info[0].Rev2;
+    for (int c = 0; c < st.info[0].NumCH; ++c) {
         const int keyCell = SECOND_CHANNEL_CELLS * c;
         const int dateCell = rev2 ? keyCell : keyCell + 1;
         std::string_view text = cellText(line, dateCell);
@@ -222,17 +222,17 @@ bool readDateLine(const LINE_BUFF_TYPE &line, bool start)
         TDateTime value;
         if (!tryEncodeDateTime({v[0], v[1], v[2], v[3], v[4], v[5], 0}, &value))
             fail(line, dateCell, FileValueError::DateTime);
-        (start ? NewInfo[c].Log_start : NewInfo[c].Log_end) = value;
+        (start ? st.info[c].Log_start : st.info[c].Log_end) = value;
     }
     return false;
 }
 
-bool checkChannelLine(const LINE_BUFF_TYPE &line)
+bool checkChannelLine(const LINE_BUFF_TYPE &line, const ReadStaging &st)
 {
     int channels = 0;
     for (int i = 0; i < cellCount(line); ++i)
         channels += cellText(line, i).starts_with("CH");
-    return channels != NewInfo[0].NumCH;
+    return channels != st.info[0].NumCH;
 }
 
 TDateTime timeCell(LINE_BUFF_TYPE &line)
@@ -310,12 +310,12 @@ bool quickValues(LINE_BUFF_TYPE &line, int c, SAMPLE_TYPE &s)
     return ok;
 }
 
-void readChannel(LINE_BUFF_TYPE &line, int c, int32_t index)
+void readChannel(LINE_BUFF_TYPE &line, int c, ReadStaging &st)
 {
     using namespace sample_cell;
-    SAMPLE_TYPE &s = NewSample[c];
+    SAMPLE_TYPE &s = st.sample[c];
     const int k = SECOND_CHANNEL_SHIFT * c;
-    const bool two = NewInfo[0].NumCH == 2 && FreeNo2 != -1;
+    const bool two = st.info[0].NumCH == 2 && st.freeNo2 != -1;
     s.Status = 0;
     std::memset(s.Nirs, 0, sizeof s.Nirs);
     std::memset(s.Acc, 0, sizeof s.Acc);
@@ -324,20 +324,20 @@ void readChannel(LINE_BUFF_TYPE &line, int c, int32_t index)
     const std::string_view event = cellText(line, EVENT + k);
     if (event.size() >= 2 && event[0] == 'S') {
         if (c == 0) {
-            AddEvent(FreeNo, index);
+            st.addEvent(st.freeNo);
             // "S1" in the first channel's cell marks the second channel too.
             if (two && event[1] == '1')
-                AddEvent(FreeNo2, index);
+                st.addEvent(st.freeNo2);
         } else if (two) {
-            AddEvent(FreeNo2, index);
+            st.addEvent(st.freeNo2);
         }
     }
     if (cellText(line, ERROR + k).starts_with('E'))
         s.Status |= STATUS_FILE_ERROR;
-    if (NewInfo[0].Rev2 && quickValues(line, c, s))
+    if (st.info[0].Rev2 && quickValues(line, c, s))
         return;
     s.Batt = valueCell(line, BATT + k);
-    if (!NewInfo[0].Rev2) {
+    if (!st.info[0].Rev2) {
         s.Nirs[2] = valueCell(line, SHORT_NIRS + k);
         s.Nirs[3] = percentCell(line, SHORT_PERCENT + k);
         return;
@@ -351,16 +351,17 @@ void readChannel(LINE_BUFF_TYPE &line, int c, int32_t index)
     }
 }
 
-bool readSampleLine(LINE_BUFF_TYPE &line)
+bool readSampleLine(LINE_BUFF_TYPE &line, ReadStaging &st)
 {
     if (cellCount(line) < SAMPLE_CELLS_MIN)
         return true;
-    NewSample[0].Time = timeCell(line);
-    NewSample[0].Seq = intCell(line, sample_cell::SEQ);
-    NewSample[1].Time = NewSample[0].Time;
-    NewSample[1].Seq = NewSample[0].Seq;
-    for (int c = 0; c < NewInfo[0].NumCH && c < CHANNEL_MAX; ++c)
-        readChannel(line, c, NewInfo[0].Ex_count);
+    SAMPLE_TYPE *const sample = st.sample;
+    sample[0].Time = timeCell(line);
+    sample[0].Seq = intCell(line, sample_cell::SEQ);
+    sample[1].Time = sample[0].Time;
+    sample[1].Seq = sample[0].Seq;
+    for (int c = 0; c < st.info[0].NumCH && c < CHANNEL_MAX; ++c)
+        readChannel(line, c, st);
     return false;
 }
 
@@ -372,7 +373,26 @@ void SplitColumns(LINE_BUFF_TYPE &line)
     line.cn = splitCommasBlocks(line.buff, line.n, line.pos, line.len, CELL_MAX);
 }
 
-bool GetColumn(LINE_BUFF_TYPE &line)
+void ReadStaging::addEvent(int slot)
+{
+    if (marks)
+        marks->push_back({info[0].Ex_count, slot});
+    else
+        AddEvent(slot, info[0].Ex_count);
+}
+
+ReadStaging ReadStaging::store()
+{
+    ReadStaging st;
+    st.info = NewInfo;
+    st.sample = NewSample;
+    st.freeNo = FreeNo;
+    st.freeNo2 = FreeNo2;
+    st.deviceType = CurDeviceType;
+    return st;
+}
+
+bool GetColumn(LINE_BUFF_TYPE &line, ReadStaging &st)
 {
     if (line.n == 0)
         return true;
@@ -380,11 +400,11 @@ bool GetColumn(LINE_BUFF_TYPE &line)
     if (line.ln == 0) {
         line.lastTime = {}; // a new file
         line.lastBatt[0] = line.lastBatt[1] = {};
-        return checkHeader(line);
+        return checkHeader(line, st);
     }
-    switch (CurDeviceType) {
+    switch (st.deviceType) {
     case DEVICE_VM731:
-        return GetColumn731(line);
+        return GetColumn731(line, st);
     case DEVICE_VM732:
         return GetColumn732(line);
     default:
@@ -392,21 +412,33 @@ bool GetColumn(LINE_BUFF_TYPE &line)
     }
 }
 
-bool GetColumn731(LINE_BUFF_TYPE &line)
+bool GetColumn(LINE_BUFF_TYPE &line)
+{
+    ReadStaging st = ReadStaging::store();
+    return GetColumn(line, st);
+}
+
+bool GetColumn731(LINE_BUFF_TYPE &line, ReadStaging &st)
 {
     switch (line.ln) {
     case 0:
         return false;
     case 1:
     case 2:
-        return readDateLine(line, line.ln == 1);
+        return readDateLine(line, line.ln == 1, st);
     case 3:
-        return checkChannelLine(line);
+        return checkChannelLine(line, st);
     case 4:
         return cellCount(line) < SAMPLE_CELLS_MIN || cellText(line, sample_cell::TIME) != "TIME";
     default:
-        return readSampleLine(line);
+        return readSampleLine(line, st);
     }
+}
+
+bool GetColumn731(LINE_BUFF_TYPE &line)
+{
+    ReadStaging st = ReadStaging::store();
+    return GetColumn731(line, st);
 }
 
 bool GetColumn732(LINE_BUFF_TYPE &)

@@ -4,9 +4,11 @@
 
 #include "files/linebuffer.h"
 #include "files/scan/numbers.h"
+#include "store/store.h"
 
 #include <QByteArray>
 #include <string_view>
+#include <vector>
 
 // Cell counts of line 0 that tell the forms apart.
 inline constexpr int HEADER_CELLS_MIN = 6;      // fewer: not a measurement file
@@ -35,6 +37,7 @@ static_assert(PERCENT == NIRS + AXES && ACC == PERCENT + 1 && GYR == ACC + AXES 
               END == GYR + AXES);
 } // namespace sample_cell
 inline constexpr int SAMPLE_CELLS_MIN = sample_cell::SHORT_PERCENT + 1; // also a title line's
+inline constexpr int FIRST_SAMPLE_LINE = 5; // lines 0 to 4 are the header
 
 // Header items of line 0, one bit each as they are accepted.
 inline constexpr unsigned HEAD_SN = 0x1;
@@ -65,13 +68,44 @@ struct FileValueError
     QByteArray text; // the cell as it stands in the file
 };
 
+// An event mark a reading notes instead of entering it: the sample index it names and the slot.
+struct MarkNote
+{
+    int32_t sample;
+    int32_t slot;
+};
+
+// What one reading fills and reads by: the headers (info[0..1]) and the line's sample
+// (sample[0..1]) of each channel, the slots the channels go to, and the sensor model lines 1
+// and on are read as. The Open command reads into the store's own staging area; a reading on
+// another thread into one of its own, so that readings of different slots never share state.
+struct ReadStaging
+{
+    DATA_INFO_TYPE *info = nullptr; // CHANNEL_MAX headers
+    SAMPLE_TYPE *sample = nullptr;  // CHANNEL_MAX samples
+    int32_t freeNo = -1;
+    int32_t freeNo2 = -1;
+    int32_t deviceType = DEVICE_UNKNOWN;
+    // When set, event marks are noted here (at info[0].Ex_count) instead of entered into the
+    // slots' event lists.
+    std::vector<MarkNote> *marks = nullptr;
+
+    // A mark of the sample at info[0].Ex_count for slot.
+    void addEvent(int slot);
+    // The store's staging area: NewInfo, NewSample, FreeNo, FreeNo2, CurDeviceType as they are.
+    static ReadStaging store();
+};
+
 // Splits buff into cells (pos, len, cn) and sets str; an empty line gives one empty cell.
 void SplitColumns(LINE_BUFF_TYPE &line);
 // Splits the line, then checks line 0 itself or hands lines 1 and on to the parser of
-// CurDeviceType. True for an error; throws FileValueError for a conversion error.
+// st.deviceType. True for an error; throws FileValueError for a conversion error.
+bool GetColumn(LINE_BUFF_TYPE &line, ReadStaging &st);
+// The same into the store's staging area (ReadStaging::store()).
 bool GetColumn(LINE_BUFF_TYPE &line);
 // Lines 1 and on of a Vm731 file (line number in ln). True for an error; throws
 // FileValueError for a conversion error.
+bool GetColumn731(LINE_BUFF_TYPE &line, ReadStaging &st);
 bool GetColumn731(LINE_BUFF_TYPE &line);
 // Lines 1 and on of a Vm732 file: their layout is not known, nothing is read.
 bool GetColumn732(LINE_BUFF_TYPE &line);

@@ -101,6 +101,20 @@ InputCheck openInputFile(QFile &file, const QString &path)
 #endif
 }
 
+FileIdentity identityOf(const QFile &file)
+{
+    FileIdentity id;
+    id.size = file.size();
+#ifndef Q_OS_WIN
+    struct stat st;
+    if (::fstat(file.handle(), &st) == 0) {
+        id.device = static_cast<quint64>(st.st_dev);
+        id.inode = static_cast<quint64>(st.st_ino);
+    }
+#endif
+    return id;
+}
+
 QString inputProblemText(const QString &path, const InputCheck &check)
 {
     return QStringLiteral("Unable to open %1: %2.")

@@ -19,6 +19,7 @@ bool LineSource::refill()
     }
     m_cur = m_chunk.get();
     m_end = m_cur + got;
+    m_delivered += got;
     return true;
 }
 

@@ -83,6 +83,9 @@ public:
     // whole file.
     bool failed() const { return m_failed; }
 
+    // Bytes of the device consumed so far (where the next line starts, between lines).
+    qint64 position() const { return m_delivered - (m_end - m_cur); }
+
     const char *m_cur = nullptr;
     const char *m_end = nullptr;
     int32_t m_lfCount = 0; // LF bytes consumed so far
@@ -92,6 +95,7 @@ private:
 
     QIODevice &m_device;
     std::unique_ptr<char[]> m_chunk;
+    qint64 m_delivered = 0; // bytes read from the device
     bool m_failed = false;
 };
 

@@ -2,6 +2,7 @@
 // and the messages of every failure.
 #include "files/reader.h"
 
+#include "files/fileload.h"
 #include "files/format.h"
 #include "files/inputfile.h"
 #include "store/store.h"
@@ -9,220 +10,25 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 namespace {
 
 const QString kNoRoom = QStringLiteral("Unable to open anymore.");
-const QString kOtherType = QStringLiteral("The type is different from the read data.");
 const QString kFormatError = QStringLiteral("Data format error.");
 const QString kReadError = QStringLiteral("Unable to read the file.");
 const QString kNoMemory = QStringLiteral("Not enough memory to read the file.");
-constexpr int FIRST_SAMPLE_LINE = 5;
 constexpr int QUOTED_TEXT_MAX = 40; // characters of a faulty cell shown in the message
-
-// One per thread: files may be read into different slots at once.
-thread_local LINE_BUFF_TYPE LineBuff;
-
-// One Open command's reading: the staging area fills slot FreeNo (and FreeNo2).
-class FileLoad
-{
-public:
-    enum class Stop { None, EndOfFile, Full, OtherType, FormatError, ReadError };
-
-    // checkType false: line 0's sensor model is not checked against the windows' (the caller
-    // does it with headerType()).
-    FileLoad(Prompts &prompts, bool checkType) : m_prompts(&prompts), m_checkType(checkType) {}
-    // A reading that compares every sample with the first count samples of written instead
-    // of storing it: nothing is stored, shown or asked.
-    FileLoad(const SAMPLE_TYPE *written, int32_t count) : m_written(written), m_writtenCount(count)
-    {
-    }
-
-    Stop run(LineSource &file);
-    // In a comparing reading: true once a sample differed, was filled in or was missing.
-    bool mismatch() const { return m_mismatch; }
-    // After Stop::Full: true when the file held a sample beyond the slot's last one.
-    bool leftOut() const { return m_leftOut; }
-    // The sensor model of line 0 once it was accepted, else -1.
-    int32_t headerType() const { return m_headerType; }
-
-private:
-    bool secondSlot() const { return NewInfo[0].NumCH == 2 && FreeNo2 != -1; }
-    bool full() const { return NewInfo[0].Ex_count >= SAMPLE_MAX; }
-    void append(int c, const SAMPLE_TYPE &sample);
-    void appendCopyOfLast(TDateTime time, uint16_t extraStatus, bool keepTime);
-    bool takeSample(); // false when the slot became full
-    // The slot is full: notes whether the file goes on with a further line (a sample that
-    // cannot be stored) and says so; a file that ends with the slot's last sample is whole.
-    Stop stopFull(LineSource &file, LINE_BUFF_TYPE &line);
-
-    bool checking() const { return m_written != nullptr; }
-    void notice(const QString &text)
-    {
-        if (m_prompts)
-            m_prompts->notice(text);
-    }
-
-    Prompts *m_prompts = nullptr; // none in a comparing reading
-    bool m_checkType = true;
-    int32_t m_headerType = -1;
-    const SAMPLE_TYPE *m_written = nullptr;
-    int32_t m_writtenCount = 0;
-    bool m_mismatch = false;
-    bool m_leftOut = false;
-    bool m_error = false;
-    TDateTime m_interval = 0; // the sampling interval as a day fraction
-    TDateTime m_expected = 0; // the expected time of the next sample
-};
-
-// Whole seconds of the time of day of a day fraction, in ms.
-int64_t wholeSecondsMs(TDateTime t)
-{
-    return timeOfDayMs(t) / 1000 * 1000;
-}
-
-// Within half a unit of the last of `decimals` decimals, and the rounding to a float of the
-// decimal written: the value the file carries for written.
-bool carries(double read, double written, int decimals)
-{
-    constexpr double FLOAT_ROUNDING = 1.2e-7; // 2^-23, relative
-    constexpr double HALF_UNIT[] = {0.5, 0.05, 0.005, 0.0005, 0.00005};
-    const double expected = carriedValue(written);
-    return std::fabs(read - expected) <=
-           HALF_UNIT[decimals] * (1 + 1e-9) + FLOAT_ROUNDING * std::fabs(expected);
-}
-
-// A sample as read from its line against the sample it was written from, field by field as
-// the line carries them: TIME in whole seconds, SEQ, ERROR, BATT and the ten values to their
-// decimals.
-bool sameAsWritten(const SAMPLE_TYPE &read, const SAMPLE_TYPE &written)
-{
-    if (wholeSecondsMs(read.Time) != wholeSecondsMs(written.Time) || read.Seq != written.Seq ||
-        ((read.Status & STATUS_FILE_ERROR) != 0) != ((written.Status & STATUS_DEVICE_ERROR) != 0) ||
-        !carries(read.Batt, written.Batt, 1))
-        return false;
-    for (int j = 0; j < 3; ++j) {
-        if (!carries(read.Nirs[j], written.Nirs[j], 4) ||
-            !carries(read.Acc[j], written.Acc[j], 3) || !carries(read.Gyr[j], written.Gyr[j], 1))
-            return false;
-    }
-    return carries(static_cast<double>(read.Nirs[3]) * 100.0,
-                   static_cast<double>(written.Nirs[3]) * 100.0, 2);
-}
-
-void FileLoad::append(int c, const SAMPLE_TYPE &sample)
-{
-    DATA_INFO_TYPE &info = NewInfo[c];
-    if (checking()) {
-        if (info.Ex_count >= m_writtenCount || !sameAsWritten(sample, m_written[info.Ex_count]))
-            m_mismatch = true;
-        ++info.Ex_count;
-        return;
-    }
-    SAMPLE_TYPE &slot = SampleData[c == 0 ? FreeNo : FreeNo2][info.Ex_count];
-    slot = sample;
-    slot.Seq = info.Ex_count;
-    ++info.Ex_count;
-}
-
-void FileLoad::appendCopyOfLast(TDateTime time, uint16_t extraStatus, bool keepTime)
-{
-    if (checking()) {
-        // A sample filled in or standing in for an unreadable line was not written as such.
-        m_mismatch = true;
-        ++NewInfo[0].Ex_count;
-        return;
-    }
-    for (int c = 0; c < (secondSlot() ? 2 : 1); ++c) {
-        SAMPLE_TYPE copy = SampleData[c == 0 ? FreeNo : FreeNo2][NewInfo[c].Ex_count - 1];
-        if (!keepTime)
-            copy.Time = time;
-        copy.Status |= extraStatus;
-        append(c, copy);
-    }
-}
-
-// std::llround for 0 <= x < 2^62 without the library call: x - trunc(x) is exact, and a half
-// goes up, as llround takes it away from zero.
-int64_t roundPositive(double x)
-{
-    const auto whole = static_cast<int64_t>(x);
-    return whole + (x - static_cast<double>(whole) >= 0.5);
-}
-
-bool FileLoad::takeSample()
-{
-    if (NewInfo[0].Ex_count == 0) {
-        m_expected = NewSample[0].Time;
-    } else {
-        // A TIME running ahead of the interval marks missing samples: repeat the last one.
-        const int64_t lineMs = roundPositive(NewSample[0].Time * MS_PER_DAY); // Time >= 0
-        m_expected += m_interval;
-        while (wholeSecondsMs(m_expected) < lineMs) {
-            appendCopyOfLast(m_expected, 0, false);
-            if (full()) {
-                m_leftOut = true; // the line's own sample finds no room
-                return false;
-            }
-            m_expected += m_interval;
-        }
-    }
-    append(0, NewSample[0]);
-    if (secondSlot())
-        append(1, NewSample[1]);
-    return !full();
-}
-
-FileLoad::Stop FileLoad::stopFull(LineSource &file, LINE_BUFF_TYPE &line)
-{
-    // Any further line would have become a sample (a repeat, if unreadable).
-    if (!m_leftOut)
-        m_leftOut = ReadLine(file, line) != 0;
-    if (m_leftOut)
-        notice(kNoRoom);
-    return Stop::Full;
-}
-
-FileLoad::Stop FileLoad::run(LineSource &file)
-{
-    LINE_BUFF_TYPE &line = LineBuff;
-    line.ln = 0;
-    m_error = false;
-    for (;;) {
-        if (ReadLine(file, line) == 0)
-            return file.failed() ? Stop::ReadError : Stop::EndOfFile;
-        const int ln = line.ln;
-        m_error = GetColumn(line);
-        ++line.ln;
-        if (ln == 0 && !m_error) {
-            m_headerType = NewInfo[0].DeviceType;
-            if (m_checkType && !checking() && WindowCount != 0 &&
-                CurDeviceType != NewInfo[0].DeviceType) {
-                notice(kOtherType);
-                return Stop::OtherType;
-            }
-            CurDeviceType = NewInfo[0].DeviceType;
-            m_interval = msToDays(NewInfo[0].Log_Rate);
-        }
-        if (ln >= FIRST_SAMPLE_LINE) {
-            if (!m_error) {
-                if (!takeSample())
-                    return stopFull(file, line);
-            } else if (NewInfo[0].Ex_count > 0) {
-                // An unreadable line after the first sample: the last sample stands in for it.
-                appendCopyOfLast(0, STATUS_REPEATED, true);
-                m_error = false;
-                if (full())
-                    return stopFull(file, line);
-            }
-        }
-        if (m_error)
-            return Stop::FormatError;
-    }
-}
+// From this size on, the sample lines are read in two halves at once: below it the thread
+// costs more than it saves.
+constexpr qint64 SPLIT_BYTES_MIN = 4 << 20;
+// Where the later half starts, in thousandths of the file: the earlier half also joins them.
+constexpr qint64 SPLIT_PERMILLE = 515;
 
 void startStaging()
 {
@@ -345,7 +151,7 @@ namespace {
 // The rest of Open once a name is chosen. A file named outside the dialog that is missing or
 // unreadable is reported too (the dialog offers only files that exist); one that is not a
 // regular file always is, before anything waits on it.
-void openChosenFile(Prompts &prompts, const QString &name, bool named);
+void openChosenFile(Prompts &prompts, const QString &name, bool named, qint64 splitAt = 0);
 } // namespace
 void OpenMeasurementFile(Prompts &prompts)
 {
@@ -374,15 +180,26 @@ void OpenMeasurementFile(Prompts &prompts, const QString &name)
     openChosenFile(prompts, name, true);
 }
 
+void OpenMeasurementFile(Prompts &prompts, const QString &name, qint64 splitAt)
+{
+    if (!SetFreeNo()) {
+        prompts.notice(kNoRoom);
+        return;
+    }
+    OpenDialogFileName.clear();
+    openChosenFile(prompts, name, true, splitAt);
+}
+
 namespace {
 
 // Open's reading of name into FreeNo (and FreeNo2), up to the entry: what it tells goes to
 // prompts, and the staging area holds what is to be entered. False when the file could not be
 // opened: then nothing is to be entered and the staging area is as it was. headerType gets
 // line 0's sensor model once accepted, else -1; checkType false leaves its check against the
-// windows to the caller.
+// windows to the caller. splitAt: where the later half of the sample lines starts (0: chosen
+// by the file's size, -1: read in one pass).
 bool readChosenFile(Prompts &prompts, const QString &name, bool named, bool checkType,
-                    int32_t &headerType)
+                    int32_t &headerType, qint64 splitAt)
 {
     headerType = -1;
     QFile file;
@@ -399,6 +216,10 @@ bool readChosenFile(Prompts &prompts, const QString &name, bool named, bool chec
     QString failure; // why the reading stopped short, when not for a format error
     try {
         LineSource source(file);
+        if (splitAt == 0 && file.size() >= SPLIT_BYTES_MIN)
+            splitAt = file.size() * SPLIT_PERMILLE / 1000;
+        if (splitAt > 0)
+            load.splitAt(file, name, splitAt);
         stop = load.run(source);
     } catch (const FileValueError &e) {
         failure = conversionErrorText(e);
@@ -440,11 +261,11 @@ void enterChosenFile(Prompts &prompts)
         prompts.notice(marksNotShownText(notShown));
 }
 
-void openChosenFile(Prompts &prompts, const QString &name, bool named)
+void openChosenFile(Prompts &prompts, const QString &name, bool named, qint64 splitAt)
 {
     OpenDialogFileName = name;
     int32_t headerType;
-    if (readChosenFile(prompts, name, named, true, headerType))
+    if (readChosenFile(prompts, name, named, true, headerType, splitAt))
         enterChosenFile(prompts);
 }
 
@@ -475,7 +296,8 @@ void ReadFileApart(FileReading &reading)
     FreeNo2 = -1;
     reading.notices.clear();
     KeptNotices kept(reading.notices);
-    reading.opened = readChosenFile(kept, reading.name, true, false, reading.headerType);
+    // The files named at start are read side by side already: each in one pass.
+    reading.opened = readChosenFile(kept, reading.name, true, false, reading.headerType, -1);
     reading.info[0] = NewInfo[0];
     reading.info[1] = NewInfo[1];
 }

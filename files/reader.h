@@ -19,6 +19,10 @@ void OpenMeasurementFile(Prompts &prompts);
 // same checks and messages, only without the dialog, and a missing or unreadable file is
 // told too ("Unable to open NAME: CAUSE.").
 void OpenMeasurementFile(Prompts &prompts, const QString &name);
+// The same, its sample lines read in two halves at once from the first line starting at or
+// after byte splitAt (0: at about the middle of a large file, as the other two do; -1: in one
+// pass). Whatever the split, the same samples, marks and messages.
+void OpenMeasurementFile(Prompts &prompts, const QString &name, qint64 splitAt);
 
 // One named file read apart from its entry, so that several files can be read at once.
 struct FileReading

@@ -7,7 +7,12 @@
 #include <QLocale>
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 DATA_INFO_TYPE DataInfo[SLOT_COUNT];
 SAMPLE_TYPE SampleData[SLOT_COUNT][SAMPLE_MAX];
@@ -63,6 +68,22 @@ QString formatDateTime(TDateTime value, const QLocale &locale)
            two(p.day) + QLatin1Char(' ') + two(p.hour) + ts + two(p.minute) + ts + two(p.second);
 }
 
+// Asks for large pages under the sample table where the system offers them: a slot's first
+// fill then takes a few dozen page faults instead of some fourteen thousand. Pages are still
+// given only where a slot is written.
+bool adviseLargePages()
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t LARGE_PAGE = uintptr_t(2) << 20;
+    const auto first = reinterpret_cast<uintptr_t>(SampleData);
+    const uintptr_t begin = (first + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1);
+    const uintptr_t end = (first + sizeof SampleData) & ~(LARGE_PAGE - 1);
+    if (end > begin) // a refusal leaves ordinary pages, which work as well
+        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    return true;
+}
+
 } // namespace
 
 void setStoreWindow(StoreWindow *window)
@@ -94,6 +115,7 @@ void ResetWindowInfo(int w)
 
 void ResetStore()
 {
+    [[maybe_unused]] static const bool advised = adviseLargePages();
     for (int s = 0; s < SLOT_COUNT; ++s) {
         DataInfo[s].Enable = false;
         DropSampleLevels(s);

@@ -118,3 +118,22 @@ int plainLineWords(const char *p, const char *end, char *out, size_t room, size_
     *lf = size_t(stop - p);
     return int(len);
 }
+
+size_t countLf(const char *p, size_t n)
+{
+    size_t i = 0;
+    size_t count = simd::countBlocks(p, n, '\n', &i);
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        // A byte is LF exactly when its xor with LF is zero; the sum of the low seven bits
+        // of a byte with 0x7F sets its top bit unless all seven are zero. The product then
+        // adds the flags of the eight bytes into the top byte.
+        const uint64_t x = w ^ (ONES * '\n');
+        const uint64_t nonZero = (((x & ~HIGHS) + ~HIGHS) | x) & HIGHS;
+        count += size_t((((~nonZero & HIGHS) >> 7) * ONES) >> 56);
+    }
+    for (; i < n; ++i)
+        count += p[i] == '\n';
+    return count;
+}

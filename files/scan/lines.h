@@ -18,3 +18,7 @@ int plainLineBlocks(const char *p, const char *end, char *out, size_t room, size
 // memchr for the LF, then eight bytes a step for CR and high bytes: never declines a line
 // the reference takes.
 int plainLineWords(const char *p, const char *end, char *out, size_t room, size_t *lf);
+
+// Number of LF bytes among the n bytes at p, sixteen bytes a step where simd::BYTE_BLOCKS,
+// eight otherwise (as many of them as there are).
+size_t countLf(const char *p, size_t n);

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -323,6 +324,27 @@ private slots:
             QCOMPARE(splitBy(splitCommasBlocks, line), ref);
             QCOMPARE(ref, line.split(',').mid(0, CELL_MAX));
         }
+    }
+
+    // Bytes next to LF in value (0x0A with the high bit, 0x0B, 0x09) and runs of LFs, at every
+    // length and alignment: the LF count is the plain count.
+    void lfCountMatchesPlainCount()
+    {
+        QRandomGenerator rng(21);
+        const char pool[] = {'\n', '\n', char(0x8A), 0x0B, 0x09, 'a', ',', '\r', char(0xFF), 0};
+        QByteArray bytes(4096 + 16, 'x');
+        for (char &b : bytes)
+            b = pool[rng.bounded(int(sizeof pool))];
+        for (int offset = 0; offset < 16; ++offset) {
+            for (int n = 0; n <= 300; ++n) {
+                const char *p = bytes.constData() + offset;
+                QCOMPARE(countLf(p, size_t(n)), size_t(std::count(p, p + n, '\n')));
+            }
+        }
+        const QByteArray allLf(10000, '\n'); // counters full before each sum
+        QCOMPARE(countLf(allLf.constData(), size_t(allLf.size())), size_t(allLf.size()));
+        QCOMPARE(countLf(bytes.constData(), size_t(bytes.size())),
+                 size_t(std::count(bytes.cbegin(), bytes.cend(), '\n')));
     }
 
     void splitColumns_data()

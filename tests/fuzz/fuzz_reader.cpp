@@ -1,6 +1,8 @@
 // Fuzz target: the whole Open command on a file's bytes, with 0 to 3 slots already in use.
 // Input: one control byte (bits 0-3: the slots in use, at most three; bit 4: they were
-// entered from the highest down; bit 5: they show a Vm732), then the file's bytes.
+// entered from the highest down; bit 5: they show a Vm732; bits 6-7: the file is read again
+// split in two halves at a third, a half or two thirds of it, which must change nothing), then
+// the file's bytes.
 #include "files/reader.h"
 #include "sim/scriptedprompts.h"
 #include "store/headlesswindow.h"
@@ -8,6 +10,7 @@
 
 #include <QByteArray>
 #include <QLocale>
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <sys/mman.h>
@@ -56,6 +59,48 @@ QByteArray slotBytes(int slot)
     return b;
 }
 
+// What an Open leaves, field by field (the records' padding aside): messages, windows, the
+// sensor model, and every slot's header, samples, event list and overflow.
+QByteArray outcome(const QStringList &messages)
+{
+    QByteArray b = messages.join(QLatin1Char('|')).toUtf8();
+    const auto add = [&b](const auto &value) {
+        b.append(reinterpret_cast<const char *>(&value), sizeof value);
+    };
+    add(WindowCount);
+    add(CurDeviceType);
+    for (int s = 0; s < SLOT_COUNT; ++s) {
+        const DATA_INFO_TYPE &info = DataInfo[s];
+        add(info.Enable);
+        add(info.DeviceType);
+        b.append(info.Log_Device);
+        add(info.NumCH);
+        add(info.Ex_count);
+        add(info.Log_Rate);
+        add(info.Log_FatThick);
+        add(info.Log_Range);
+        add(info.Rev2);
+        add(info.Log_start);
+        add(info.Log_end);
+        for (int i = 0; info.Enable && i < info.Ex_count; ++i) {
+            const SAMPLE_TYPE &x = SampleData[s][i];
+            add(x.Time);
+            add(x.Seq);
+            add(x.Batt);
+            add(x.Status);
+            add(x.Nirs);
+            add(x.Nirs_Ave);
+            add(x.Acc);
+            add(x.Gyr);
+        }
+        add(EventList[s]);
+        add(EventOverflowCount[s]);
+        if (EventOverflowCount[s] != 0)
+            add(EventOverflow[s]);
+    }
+    return b;
+}
+
 void checkEntered(int slot)
 {
     const DATA_INFO_TYPE &info = DataInfo[slot];
@@ -97,13 +142,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         mask = 0x07; // one slot stays free
     const int type = control & 0x20 ? DEVICE_VM732 : DEVICE_VM731;
 
-    ResetStore();
-    window = HeadlessWindow{};
-    for (int k = 0; k < SLOT_COUNT; ++k) {
-        const int slot = control & 0x10 ? SLOT_COUNT - 1 - k : k;
-        if (mask & (1u << slot))
-            enterShown(slot, type);
-    }
+    const auto prepare = [&] {
+        ResetStore();
+        window = HeadlessWindow{};
+        for (int k = 0; k < SLOT_COUNT; ++k) {
+            const int slot = control & 0x10 ? SLOT_COUNT - 1 - k : k;
+            if (mask & (1u << slot))
+                enterShown(slot, type);
+        }
+    };
+    prepare();
     const int shown = WindowCount;
     QByteArray before[SLOT_COUNT];
     for (int s = 0; s < SLOT_COUNT; ++s)
@@ -121,6 +169,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ScriptedPrompts prompts;
     prompts.openAnswers << filePath;
     OpenMeasurementFile(prompts);
+    if (const int split = control >> 6; split != 0 && body > 0) {
+        // Read again in two halves: the same outcome wherever the later half starts.
+        const QByteArray once = outcome(prompts.messages());
+        prepare();
+        prompts = ScriptedPrompts();
+        OpenMeasurementFile(prompts, filePath, std::max<qint64>(1, body * (split + 1) / 6));
+        FUZZ_CHECK(outcome(prompts.messages()) == once);
+    }
 
     checkWindows();
     FUZZ_CHECK(!prompts.busy);
