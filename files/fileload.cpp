@@ -145,7 +145,7 @@ FileLoad::Stop FileLoad::run(LineSource &source)
             m_headerType = m_staging.info[0].DeviceType;
             if (m_checkType && !checking() && WindowCount != 0 &&
                 CurDeviceType != m_staging.info[0].DeviceType) {
-                notice(kOtherType);
+                notice(otherTypeText());
                 return Stop::OtherType;
             }
             CurDeviceType = m_staging.info[0].DeviceType;
@@ -306,4 +306,9 @@ std::optional<FileLoad::Stop> FileLoad::joinLaterHalf(LaterHalf &half)
     default: // SlotEnd
         return std::nullopt;
     }
+}
+
+const QString &otherTypeText()
+{
+    return kOtherType;
 }

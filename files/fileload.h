@@ -13,6 +13,10 @@
 #include <optional>
 #include <vector>
 
+// "The type is different from the read data.": line 0 names another sensor model than the
+// windows show.
+const QString &otherTypeText();
+
 // Within half a unit of the last of `decimals` decimals, and the rounding to a float of the
 // decimal written: the value the file carries for written.
 bool carries(double read, double written, int decimals);

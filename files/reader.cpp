@@ -321,7 +321,7 @@ bool EnterFileReading(Prompts &prompts, const FileReading &reading)
     NewInfo[1] = reading.info[1];
     if (reading.headerType != -1) {
         if (WindowCount != 0 && CurDeviceType != reading.headerType) {
-            prompts.notice(kOtherType); // read no further than line 0: nothing to enter
+            prompts.notice(otherTypeText()); // read no further than line 0: nothing to enter
             NewInfo[0].Ex_count = 0;
             NewInfo[1].Ex_count = 0;
             return true;
