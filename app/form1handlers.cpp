@@ -120,13 +120,13 @@ public:
         m_area.setUpdatesEnabled(true);
         m_prompts.platformError(text);
     }
-    QString openFileName(const FileDialogSpec &spec) override
+    QString openFileName(const FileDialogSpec &dialog) override
     {
-        return m_prompts.openFileName(spec);
+        return m_prompts.openFileName(dialog);
     }
-    QString saveFileName(const FileDialogSpec &spec) override
+    QString saveFileName(const FileDialogSpec &dialog) override
     {
-        return m_prompts.saveFileName(spec);
+        return m_prompts.saveFileName(dialog);
     }
     void beep() override { m_prompts.beep(); }
     void setBusy(bool busy) override { m_prompts.setBusy(busy); }
