@@ -157,7 +157,7 @@ void Form1::FormCreate()
     }
     setStoreWindow(this);
     interaction::ResetInteraction();
-    attachInteraction();
+    attachInteraction([this](int w) { return viewControls(w); });
     attachSpanGestures();
 }
 

@@ -6,6 +6,7 @@
 #include "app/anchors.h"
 #include "app/viewsettings.h"
 #include "app/windowplace.h"
+#include "display/trendplot.h"
 #include "store/store.h"
 
 #include <QList>
@@ -194,7 +195,9 @@ private:
     void moveWindowControls(int to, int from);
     // The controls after windows let their recordings go (one closed, or Close All).
     void applyRelease(const WindowRelease &r);
-    void paintGraph(int w, QPainter &painter);
+    void paintGraph(int w, QPainter &painter, const QRegion &region);
+    // The controls window w's paint reads.
+    TrendPlotControls viewControls(int w) const;
 
     Prompts &m_prompts;
     PrintPrompts &m_printPrompts;

@@ -49,7 +49,9 @@ void Form1::connectHandlers()
     QCheckBox *const checks[] = {CH1CheckBox, CH2CheckBox, CH3CheckBox, CH4CheckBox};
     for (int w = 0; w < SLOT_COUNT; ++w) {
         panels[w]->onResize = [this, w] { Graph1PanelResize(w); };
-        boxes[w]->onPaint = [this, w](QPainter &painter) { paintGraph(w, painter); };
+        boxes[w]->onPaint = [this, w](QPainter &painter, const QRegion &region) {
+            paintGraph(w, painter, region);
+        };
         connect(bars[w], &QScrollBar::valueChanged, this, [this, w] { ScrollBar1Change(w); });
         connect(checks[w], &QCheckBox::toggled, this, [this, w] { CH1CheckBoxClick(w); });
         connect(closeButton(w), &QToolButton::clicked, this,

@@ -4,6 +4,7 @@
 #include "app/measurepanel.h"
 #include "display/displaystate.h"
 #include "display/interactionwidgets.h"
+#include "display/panview.h"
 #include "display/trendplot.h"
 
 #include <QComboBox>
@@ -11,7 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-void Form1::paintGraph(int w, QPainter &painter)
+TrendPlotControls Form1::viewControls(int w) const
 {
     const WINDOW_INFO_TYPE &wi = WinInfo[w];
     TrendPlotControls controls;
@@ -20,8 +21,34 @@ void Form1::paintGraph(int w, QPainter &painter)
     controls.scrollVisible = !wi.ScrollBar->isHidden();
     controls.scrollPosition = wi.ScrollBar->value();
     controls.locale = QLocale();
+    return controls;
+}
+
+void Form1::paintGraph(int w, QPainter &painter, const QRegion &region)
+{
+    const WINDOW_INFO_TYPE &wi = WinInfo[w];
+    TrendPlotControls controls = viewControls(w);
+    const QSize size = wi.PaintBox->size();
+    // (QRegion::contains(QRect) only asks for an overlap.)
+    const bool whole = (QRegion(QRect(QPoint(0, 0), size)) - region).isEmpty();
     painter.setFont(wi.PaintBox->font());
-    const TrendPlotResult result = PaintBox1Paint(painter, wi.PaintBox->size(), w, controls);
+    TrendPlotResult result;
+    const QList<QRect> apart = whole ? QList<QRect>() : PaintBox::rectsApart(region);
+    if (apart.isEmpty()) {
+        if (!whole)
+            controls.region = region;
+        result = PaintBox1Paint(painter, size, w, controls);
+    }
+    for (const QRect &r : apart) {
+        painter.save();
+        painter.setClipRect(r);
+        controls.region = QRegion(r);
+        result = PaintBox1Paint(painter, size, w, controls);
+        painter.restore();
+    }
+    // A part painted over a picture of another view leaves two views side by side.
+    if (!notePainted(w, size, controls, whole))
+        wi.PaintBox->update();
     if (result.readout == ReadoutRequest::Show)
         fillReadout(w, result.sampleIndex);
     else if (result.readout == ReadoutRequest::Hide)

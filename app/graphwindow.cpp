@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -28,18 +29,36 @@ void ElidedLabel::paintEvent(QPaintEvent *)
                           isEnabled(), shownText(), foregroundRole());
 }
 
-PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
+QList<QRect> PaintBox::rectsApart(const QRegion &region)
 {
-    // The renderer does not fill the surface: the panel's white shows through.
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    if (region.rectCount() > RECTS_APART_MAX)
+        return {};
+    return QList<QRect>(region.begin(), region.end());
 }
 
-void PaintBox::paintEvent(QPaintEvent *)
+PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
 {
-    if (!onPaint)
-        return;
+    // The renderer does not fill the surface: the surface fills itself with the panel's white
+    // (its palette's), so that it is opaque and a pan can move its pixels.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+void PaintBox::paintEvent(QPaintEvent *event)
+{
     QPainter painter(this);
-    onPaint(painter);
+    const QRegion &region = event->region();
+    const QBrush white = palette().brush(QPalette::Window);
+    const QList<QRect> apart = rectsApart(region);
+    if (apart.isEmpty())
+        painter.fillRect(region.boundingRect(), white);
+    for (const QRect &r : apart) {
+        painter.save();
+        painter.setClipRect(r);
+        painter.fillRect(r, white);
+        painter.restore();
+    }
+    if (onPaint)
+        onPaint(painter, region);
 }
 
 GraphPanel::GraphPanel(QWidget *parent) : QFrame(parent)

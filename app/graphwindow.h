@@ -5,6 +5,9 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QList>
+#include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <functional>
 
@@ -42,7 +45,15 @@ class PaintBox : public QWidget
     Q_OBJECT
 public:
     explicit PaintBox(QWidget *parent = nullptr);
-    std::function<void(QPainter &)> onPaint;
+    // The painter is clipped to region, the part of the surface to paint.
+    std::function<void(QPainter &, const QRegion &region)> onPaint;
+
+    // The rectangles of region to paint one at a time, or none to paint region at once. A
+    // painter clipped to one rectangle fills on the raster engine's direct path; clipped to
+    // several, every fill goes through span blending, and from about a hundred rows on
+    // through the thread pool, which costs more than the fill on a small machine.
+    static QList<QRect> rectsApart(const QRegion &region);
+    static constexpr int RECTS_APART_MAX = 8;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -219,7 +219,7 @@ void ScrollBar1Change(int w, int position)
         return;
     if (CursorWindow == w)
         removeCursor();
-    controls->repaint(w);
+    controls->pan(w);
     win.LastPos = position;
     if (!interlockMoving && !win.LinkHold)
         passOn(w, position);

@@ -29,6 +29,9 @@ public:
     virtual void setScrollSteps(int w, int small, int large) = 0;
     // Asks for one later repaint of the window's drawing surface.
     virtual void repaint(int w) = 0;
+    // The window's first visible sample moved: a repaint, or less where the surface can move
+    // what it shows.
+    virtual void pan(int w) { repaint(w); }
 };
 
 // Sets the controls the handlers act on (not owned); nullptr detaches them.

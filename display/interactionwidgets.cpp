@@ -2,6 +2,7 @@
 #include "display/interactionwidgets.h"
 
 #include "display/displaystate.h"
+#include "display/panview.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -9,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWidget>
+#include <utility>
 
 void showReadout(QGroupBox *box, QLabel *const labels[4], int w, int i, const QLocale &locale)
 {
@@ -68,6 +70,32 @@ void WinInfoControls::repaint(int w)
 
 namespace {
 
+ViewControls viewControls;
+
+} // namespace
+
+void WinInfoControls::pan(int w)
+{
+    QWidget *surface = WinInfo[w].PaintBox;
+    if (!surface)
+        return;
+    PanStep step;
+    if (viewControls && surface->updatesEnabled())
+        step = planPan(w, surface->size(), surface->font(), viewControls(w),
+                       surface->devicePixelRatioF());
+    if (!step.move) {
+        forgetPicture(w);
+        surface->update();
+        return;
+    }
+    // The toolkit moves the pixels it holds (and what waits to be painted with them) and
+    // paints what the move uncovers; the edge zones are asked for here.
+    surface->scroll(step.dx, 0, step.moved);
+    surface->update(step.repaint);
+}
+
+namespace {
+
 // Turns the mouse events of one drawing surface into the handlers' calls.
 class SurfaceMouse : public QObject
 {
@@ -122,8 +150,10 @@ WinInfoControls widgetControls;
 
 } // namespace
 
-void attachInteraction()
+void attachInteraction(ViewControls viewOf)
 {
+    viewControls = std::move(viewOf);
+    forgetPicture(-1);
     setInteractionControls(&widgetControls);
     for (int w = 0; w < SLOT_COUNT; ++w) {
         QWidget *surface = WinInfo[w].PaintBox;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "display/interaction.h"
+#include "display/trendplot.h"
+
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -20,12 +23,18 @@ public:
     void setScrollPosition(int w, int position) override;
     void setScrollSteps(int w, int small, int large) override;
     void repaint(int w) override;
+    // Moves the picture where that shows the new view exactly (see display/panview.h).
+    void pan(int w) override;
 };
+
+// The controls the paint of window w reads.
+using ViewControls = std::function<TrendPlotControls(int w)>;
 
 // Makes the handlers act on the controls bound in WinInfo and routes the mouse events of
 // every WinInfo[w].PaintBox to them. Call once the references are bound; the scroll bars'
-// changes are the main window's to pass to interaction::ScrollBar1Change.
-void attachInteraction();
+// changes are the main window's to pass to interaction::ScrollBar1Change. viewOf gives the
+// controls each window's paint reads; without it a pan repaints the whole surface.
+void attachInteraction(ViewControls viewOf = {});
 
 // Readout update: fills and shows box and labels (OXHb, DXHb, TOHb, StO2) from sample i of
 // window w; nothing when hasReadout(w, i) is false.

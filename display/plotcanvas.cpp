@@ -30,6 +30,11 @@ PlotCanvas::PlotCanvas(QPainter &painter)
     setPen(m_penColour, 1);
 }
 
+QFontMetrics PlotCanvas::metricsFor(const QFont &font)
+{
+    return QFontMetrics(aliased(font));
+}
+
 PlotCanvas::~PlotCanvas()
 {
     flush();

@@ -20,6 +20,8 @@ public:
     explicit PlotCanvas(QPainter &painter);
     ~PlotCanvas();
     PlotCanvas(const PlotCanvas &) = delete;
+    // The text metrics a canvas has for a painter whose font is font.
+    static QFontMetrics metricsFor(const QFont &font);
     PlotCanvas &operator=(const PlotCanvas &) = delete;
 
     // Pen width 1 or 2 (wider pens are drawn as width 2 would be, scaled).

@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -23,6 +24,10 @@ constexpr int EVENT_TEXT_DX = 2;
 constexpr int EVENT_TEXT_DY = 3;
 constexpr int STO2_SERIES = 3;
 constexpr int TOHB_SERIES = 2;
+// Columns on either side of a painted pixel whose curve drawing can reach it.
+constexpr int CURVE_REACH = 4;
+// A time of day whose clock text has two digits of hours.
+constexpr int64_t TWO_DIGIT_HOURS_MS = int64_t(10) * 3600 * 1000;
 
 struct Paint
 {
@@ -161,6 +166,41 @@ void drawTimeGrid(Paint &p)
     }
 }
 
+// Columns [from, to) of the plot, counted from its left edge.
+struct ColumnRange
+{
+    int from = 0;
+    int to = 0;
+};
+
+// The columns whose curves reach the region the paint lands in, in ascending order: the
+// whole plot when it lands everywhere. A column's pixels take in the verticals of itself and
+// the next column and the lines into the two after it, and a curve drawn from a column on
+// lacks only the line into that column.
+std::vector<ColumnRange> curveColumns(const Paint &p)
+{
+    const int width = std::max(p.g.PlotWidth, 0);
+    if (p.controls.region.isEmpty())
+        return {{0, width}};
+    std::vector<ColumnRange> ranges;
+    for (const QRect &r : p.controls.region) {
+        const int from = std::clamp(r.left() - p.g.PlotLeft - CURVE_REACH, 0, width);
+        const int to = std::clamp(r.right() + 1 - p.g.PlotLeft + CURVE_REACH, 0, width);
+        if (from < to)
+            ranges.push_back({from, to});
+    }
+    std::sort(ranges.begin(), ranges.end(),
+              [](const ColumnRange &a, const ColumnRange &b) { return a.from < b.from; });
+    std::vector<ColumnRange> merged;
+    for (const ColumnRange &r : ranges) {
+        if (!merged.empty() && r.from <= merged.back().to)
+            merged.back().to = std::max(merged.back().to, r.to);
+        else
+            merged.push_back(r);
+    }
+    return merged;
+}
+
 int visibleCount(const Paint &p)
 {
     const int64_t left = std::min<int64_t>(p.info.Ex_count, SAMPLE_MAX) - p.J;
@@ -187,8 +227,21 @@ void drawAllCurves(Paint &p, CurveDrawing drawing)
                                 {gyro ? SeriesKind::Gyr : SeriesKind::Acc,
                                  sensor,
                                  {g.PlotLeft, g.SensorTop, g.SensorBottom}}};
-    drawCurves(p.canvas, p.samples + p.J, visibleCount(p), p.spp, plots, g.sensorShown ? 2 : 1,
-               drawing, p.levels, int(p.J));
+    const int plotCount = g.sensorShown ? 2 : 1;
+    const int count = visibleCount(p);
+    const std::vector<ColumnRange> ranges = curveColumns(p);
+    for (const ColumnRange &r : ranges) {
+        // The columns from r.from on, as if the plot began there.
+        const int64_t skip = int64_t(r.from) * p.spp;
+        const int n = int(std::min<int64_t>(count - skip, int64_t(r.to - r.from) * p.spp));
+        if (n <= 0)
+            break;
+        CurvePlot part[2] = {plots[0], plots[1]};
+        for (CurvePlot &plot : part)
+            plot.frame.left += r.from;
+        drawCurves(p.canvas, p.samples + p.J + skip, n, p.spp, part, plotCount, drawing, p.levels,
+                   int(p.J + skip));
+    }
 }
 
 TrendPlotResult drawCursor(Paint &p)
@@ -286,4 +339,71 @@ TrendPlotResult PaintBox1Paint(QPainter &painter, const QSize &size, int w,
                                const TrendPlotControls &controls)
 {
     return paintTrendPlot(painter, size, w, controls, CurveDrawing::Reduced);
+}
+
+namespace {
+
+// A text at least as wide as every text of text's form: each digit made the widest one.
+int widestFormWidth(const QFontMetrics &m, QString text)
+{
+    QChar widest = QLatin1Char('0');
+    for (char d = '1'; d <= '9'; ++d)
+        if (m.horizontalAdvance(QLatin1Char(d)) > m.horizontalAdvance(widest))
+            widest = QLatin1Char(d);
+    for (QChar &c : text)
+        if (c.isDigit())
+            c = widest;
+    return m.horizontalAdvance(text);
+}
+
+} // namespace
+
+PlotEdgeZones plotEdgeZones(const QFont &font, const QSize &size, int w,
+                            const TrendPlotControls &controls, int64_t firstA, int64_t firstB)
+{
+    const QFontMetrics m = PlotCanvas::metricsFor(font);
+    const int th = m.height();
+    const bool valid =
+        w >= 0 && w < SLOT_COUNT && WinInfo[w].DataNo >= 0 && WinInfo[w].DataNo < SLOT_COUNT;
+    const DATA_INFO_TYPE *info = valid ? &DataInfo[WinInfo[w].DataNo] : nullptr;
+    const bool sensorWanted =
+        info && info->Rev2 &&
+        (controls.sensorIndex == SENSOR_ACCELEROMETER || controls.sensorIndex == SENSOR_GYROSCOPE);
+    const PlotGeometry g = plotGeometry(size.width(), size.height(), th, sensorWanted);
+    // What enters or leaves at an edge: the curves' reach, the span band and fit lines held
+    // inside the frame, the cursor, the event marks and their letter.
+    int left = CURVE_REACH + m.horizontalAdvance(QStringLiteral("E"));
+    int right = left;
+    // The labels at the frame.
+    const int offset = std::clamp(valid ? WinInfo[w].Offset : 0, -100, 100);
+    const int first = gridFirstIndex(offset);
+    for (int i = first; i < first + GRID_LINES; ++i) {
+        left = std::max(left, LEFT_INSET + m.horizontalAdvance(sto2GridText(i)));
+        right = std::max(right, RIGHT_INSET + m.horizontalAdvance(hbGridText(i, controls.ampIndex,
+                                                                             controls.locale)));
+    }
+    left = std::max(left, LEFT_INSET + m.horizontalAdvance(QStringLiteral("[%]")));
+    right = std::max(right, m.horizontalAdvance(QStringLiteral("[mM]")));
+    if (g.sensorShown && info) {
+        const QString r = sensorQuarterText(controls.sensorIndex, info->Log_Range, controls.locale);
+        right = std::max(right, m.horizontalAdvance(QLatin1Char('+') + r));
+        right = std::max(right, m.horizontalAdvance(QLatin1Char('-') + r));
+        right = std::max(right, m.horizontalAdvance(sensorUnitText(controls.sensorIndex)));
+        left = std::max(left, m.horizontalAdvance(QStringLiteral("[X][Y][Z]")));
+    }
+    // A time label shows only while it fits between the frame's sides, and its clock time is
+    // kept inside them: near a side it is not where the moved picture would put it.
+    if (info && info->Log_Rate > 0) {
+        const int spp = std::max(WinInfo[w].SamplesPerPixel, 1);
+        const int64_t last =
+            (std::max(firstA, firstB) + int64_t(spp) * std::max(g.PlotWidth, 0)) * info->Log_Rate;
+        const int label =
+            std::max(widestFormWidth(m, elapsedTimeText(last, controls.locale)),
+                     widestFormWidth(m, clockTimeText(0, TWO_DIGIT_HOURS_MS, controls.locale)));
+        left = std::max(left, label + 2);
+        right = std::max(right, label + 2);
+    }
+    // A character's width more on each side, for glyphs that reach past their advance.
+    const int slack = m.averageCharWidth() + 2;
+    return {g.PlotLeft + left + slack, g.PlotRight - right - slack};
 }

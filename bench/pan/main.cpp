@@ -23,7 +23,9 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,6 +39,29 @@ double cpuMs()
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// CPU time of the X server in ms, when tests/x11/run-in-x names its process; -1 otherwise.
+double serverCpuMs()
+{
+    const QByteArray pid = qgetenv("KELDRA_X_SERVER_PID");
+    if (pid.isEmpty())
+        return -1;
+    FILE *f = std::fopen(("/proc/" + pid + "/stat").constData(), "r");
+    if (!f)
+        return -1;
+    char line[1024] = {};
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    // Fields 14 and 15 (user and system clock ticks) follow the command name's ')'.
+    const char *p = std::strrchr(line, ')');
+    if (n == 0 || !p)
+        return -1;
+    unsigned long long utime = 0, stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                    &stime) != 2)
+        return -1;
+    return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
 double median(std::vector<double> v)
@@ -65,6 +90,7 @@ struct Result
     double cpuPerFrame = 0;
     double medianFrame = 0;
     double slowest = 0;
+    double serverCpuPerFrame = -1;
 };
 
 // frameCount frames of a pan from the start of the recording.
@@ -77,6 +103,7 @@ Result pan(QApplication &app, Form1 &form, int frameCount)
     std::vector<double> frames;
     QElapsedTimer all;
     const double cpu0 = cpuMs();
+    const double server0 = serverCpuMs();
     all.start();
     for (int f = 1; f <= frameCount; ++f) {
         QElapsedTimer t;
@@ -89,6 +116,8 @@ Result pan(QApplication &app, Form1 &form, int frameCount)
     Result r;
     const double wall = double(all.nsecsElapsed()) / 1e6;
     r.cpuPerFrame = (cpuMs() - cpu0) / frameCount;
+    if (server0 >= 0)
+        r.serverCpuPerFrame = (serverCpuMs() - server0) / frameCount;
     r.fps = 1000.0 * frameCount / wall;
     r.medianFrame = median(frames);
     r.slowest = *std::max_element(frames.begin(), frames.end());
@@ -154,9 +183,10 @@ int main(int argc, char **argv)
             const Result r = pan(app, form, frameCount);
             worst = std::min(worst, r.fps);
             std::printf("  %-11s %4d samples/pixel, windows %dx%d: %6.1f frames/s, frame median "
-                        "%6.2f ms, slowest %6.2f ms, viewer CPU %6.2f ms/frame\n",
+                        "%6.2f ms, slowest %6.2f ms, viewer CPU %6.2f ms/frame, X server CPU "
+                        "%6.2f ms/frame\n",
                         a.name, spp, surface->width(), surface->height(), r.fps, r.medianFrame,
-                        r.slowest, r.cpuPerFrame);
+                        r.slowest, r.cpuPerFrame, r.serverCpuPerFrame);
             std::fflush(stdout);
         }
     }
