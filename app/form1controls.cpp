@@ -214,7 +214,7 @@ void Form1::buildGraphArea()
         close->setToolTip(QStringLiteral("Close"));
         PaintBox *box = new PaintBox(panel);
         box->setObjectName(QStringLiteral("PaintBox%1").arg(n));
-        QScrollBar *bar = new QScrollBar(Qt::Horizontal, panel);
+        QScrollBar *bar = new SliderScrollBar(Qt::Horizontal, panel);
         bar->setObjectName(QStringLiteral("ScrollBar%1").arg(n));
         bar->setRange(0, 0);
         bar->hide();

@@ -32,20 +32,17 @@ void Form1::paintGraph(int w, QPainter &painter, const QRegion &region)
     // (QRegion::contains(QRect) only asks for an overlap.)
     const bool whole = (QRegion(QRect(QPoint(0, 0), size)) - region).isEmpty();
     painter.setFont(wi.PaintBox->font());
+    const QColor white = wi.PaintBox->palette().color(QPalette::Window);
     TrendPlotResult result;
     const QList<QRect> apart = whole ? QList<QRect>() : PaintBox::rectsApart(region);
     if (apart.isEmpty()) {
         if (!whole)
             controls.region = region;
+        painter.fillRect(region.boundingRect(), white);
         result = PaintBox1Paint(painter, size, w, controls);
     }
-    for (const QRect &r : apart) {
-        painter.save();
-        painter.setClipRect(r);
-        controls.region = QRegion(r);
-        result = PaintBox1Paint(painter, size, w, controls);
-        painter.restore();
-    }
+    for (const QRect &r : apart)
+        result = PaintBox1PaintPart(painter, size, w, controls, r, white);
     // A part painted over a picture of another view leaves two views side by side.
     if (!notePainted(w, size, controls, whole))
         wi.PaintBox->update();

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 
 void NotifyingWidget::resizeEvent(QResizeEvent *event)
@@ -29,6 +30,37 @@ void ElidedLabel::paintEvent(QPaintEvent *)
                           isEnabled(), shownText(), foregroundRole());
 }
 
+QRect SliderScrollBar::sliderRect() const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this);
+}
+
+void SliderScrollBar::sliderChange(SliderChange change)
+{
+    const int before = m_shownValue;
+    m_shownValue = value();
+    const bool atEnd = [this](int v) { return v <= minimum() || v >= maximum(); }(before) ||
+                       value() <= minimum() || value() >= maximum();
+    // At an end an arrow changes state; anything but a value change may change everything.
+    if (change != SliderValueChange || atEnd || m_shownSlider.isNull() || isSliderDown()) {
+        QScrollBar::sliderChange(change);
+        return;
+    }
+    const QRect now = sliderRect();
+    // The slider's frame and shadow reach a little past its rectangle.
+    update((m_shownSlider | now).adjusted(-SLIDER_REACH, 0, SLIDER_REACH, 0));
+    m_shownSlider = now;
+}
+
+void SliderScrollBar::paintEvent(QPaintEvent *event)
+{
+    m_shownSlider = sliderRect();
+    m_shownValue = value();
+    QScrollBar::paintEvent(event);
+}
+
 QList<QRect> PaintBox::rectsApart(const QRegion &region)
 {
     if (region.rectCount() > RECTS_APART_MAX)
@@ -46,19 +78,10 @@ PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
 void PaintBox::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    const QRegion &region = event->region();
-    const QBrush white = palette().brush(QPalette::Window);
-    const QList<QRect> apart = rectsApart(region);
-    if (apart.isEmpty())
-        painter.fillRect(region.boundingRect(), white);
-    for (const QRect &r : apart) {
-        painter.save();
-        painter.setClipRect(r);
-        painter.fillRect(r, white);
-        painter.restore();
-    }
     if (onPaint)
-        onPaint(painter, region);
+        onPaint(painter, event->region());
+    else
+        painter.fillRect(event->region().boundingRect(), palette().brush(QPalette::Window));
 }
 
 GraphPanel::GraphPanel(QWidget *parent) : QFrame(parent)

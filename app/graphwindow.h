@@ -8,10 +8,10 @@
 #include <QList>
 #include <QRect>
 #include <QRegion>
+#include <QScrollBar>
 #include <QWidget>
 #include <functional>
 
-class QScrollBar;
 class QToolButton;
 
 // A plain widget that reports its size changes (the main window's client area and graph area).
@@ -45,7 +45,8 @@ class PaintBox : public QWidget
     Q_OBJECT
 public:
     explicit PaintBox(QWidget *parent = nullptr);
-    // The painter is clipped to region, the part of the surface to paint.
+    // The painter is clipped to region, the part of the surface to paint, which the handler
+    // fills with the palette's window colour and paints over.
     std::function<void(QPainter &, const QRegion &region)> onPaint;
 
     // The rectangles of region to paint one at a time, or none to paint region at once. A
@@ -57,6 +58,26 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+};
+
+// A scroll bar that, when only its value changes, repaints the slider's old and new places
+// and not the whole bar: four interlocked bars across a wide screen cost more to paint whole
+// than the pan they follow.
+class SliderScrollBar : public QScrollBar
+{
+    Q_OBJECT
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void sliderChange(SliderChange change) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QRect sliderRect() const;
+    static constexpr int SLIDER_REACH = 4;
+    QRect m_shownSlider; // where the slider is on screen, or will be at the next paint
+    int m_shownValue = 0;
 };
 
 // Graph window panel: info bar along the top (20 pixels), scroll bar along the bottom

@@ -9,5 +9,4 @@
 // viewer, created when it is chosen. Writing is tried, not predicted from permission bits.
 // perUser: always the user's folder (a viewer installed by a package, even when run by the
 // administrator, who could write beside it).
-QString settingsPathFor(const QString &exeFile, const QString &userConfigDir,
-                        bool perUser = false);
+QString settingsPathFor(const QString &exeFile, const QString &userConfigDir, bool perUser = false);

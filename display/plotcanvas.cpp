@@ -236,8 +236,21 @@ void PlotCanvas::fillRect(int left, int top, int right, int bottom, const QColor
         m_painter.fillRect(left, top, right - left + 1, bottom - top + 1, colour);
 }
 
+bool PlotCanvas::textMayShow(int x, int y, const QString &text) const
+{
+    if (m_bounds.isNull())
+        return true;
+    // No glyph is wider than the font's widest, nor reaches further than a line's height
+    // past its box.
+    const int reach = m_metrics.height();
+    const QRect box(x - reach, y - reach, textWidthBound(int(text.size())) + 2 * reach, 3 * reach);
+    return box.intersects(m_bounds);
+}
+
 void PlotCanvas::textOut(int x, int y, const QString &text)
 {
+    if (!textMayShow(x, y, text))
+        return;
     flush();
     m_painter.setPen(m_fontColour);
     m_painter.drawText(x, y + m_metrics.ascent(), text);

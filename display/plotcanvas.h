@@ -22,6 +22,14 @@ public:
     PlotCanvas(const PlotCanvas &) = delete;
     // The text metrics a canvas has for a painter whose font is font.
     static QFontMetrics metricsFor(const QFont &font);
+
+    // Where the painter's clip lets pixels through, when only part of the surface is painted:
+    // texts wholly outside it are not laid out at all. Null: everywhere.
+    void setPaintBounds(const QRect &bounds) { m_bounds = bounds; }
+    // Whether a text drawn at x, y can reach the paint bounds, judged without laying it out.
+    bool textMayShow(int x, int y, const QString &text) const;
+    // No text of length characters is wider than this.
+    int textWidthBound(int length) const { return length * m_metrics.maxWidth(); }
     PlotCanvas &operator=(const PlotCanvas &) = delete;
 
     // Pen width 1 or 2 (wider pens are drawn as width 2 would be, scaled).
@@ -81,6 +89,7 @@ private:
 
     QPainter &m_painter;
     QFontMetrics m_metrics;
+    QRect m_bounds;
     QPen m_pen;
     int m_width = 1;
     QColor m_penColour;

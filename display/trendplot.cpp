@@ -6,6 +6,7 @@
 #include "display/spanpaint.h"
 #include "display/trendplotpaint.h"
 
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <vector>
@@ -26,6 +27,9 @@ constexpr int STO2_SERIES = 3;
 constexpr int TOHB_SERIES = 2;
 // Columns on either side of a painted pixel whose curve drawing can reach it.
 constexpr int CURVE_REACH = 4;
+// Columns the picture of a part of the surface reaches past it on either side: more than the
+// curves drawn for the part reach, so that no slanted line that shows in the part is cut.
+constexpr int PART_MARGIN = 2 * CURVE_REACH;
 // A time of day whose clock text has two digits of hours.
 constexpr int64_t TWO_DIGIT_HOURS_MS = int64_t(10) * 3600 * 1000;
 
@@ -70,7 +74,8 @@ void frame(PlotCanvas &c, int left, int top, int right, int bottom)
 
 void rightAligned(PlotCanvas &c, int right, int y, const QString &text)
 {
-    c.textOut(right - c.textWidth(text), y, text);
+    if (c.textMayShow(right - c.textWidthBound(int(text.size())), y, text))
+        c.textOut(right - c.textWidth(text), y, text);
 }
 
 void drawHorizontalGrid(Paint &p)
@@ -150,6 +155,18 @@ void drawTimeGrid(Paint &p)
         return;
     p.canvas.setFontColor(GREY);
     p.canvas.setPen(SILVER);
+    // When only part of the surface is painted, the labels of lines far from it are not made:
+    // a line's labels lie within twice the longest label's width of it (the clock time kept
+    // inside the frame included).
+    const QRect bounds = p.controls.region.boundingRect();
+    int labelReach = 0;
+    if (!bounds.isNull()) {
+        const int64_t last = rate * (p.J + p.span);
+        const qsizetype longest =
+            std::max(elapsedTimeText(last, p.controls.locale).size(),
+                     clockTimeText(0, TWO_DIGIT_HOURS_MS, p.controls.locale).size());
+        labelReach = 2 * p.canvas.textWidthBound(int(longest)) + 2;
+    }
     for (int64_t t = firstGridTime(rate * p.J, step);; t += step) {
         const int x = timeToX(t, rate, p.J, p.spp);
         if (x > g.PlotRight)
@@ -157,6 +174,8 @@ void drawTimeGrid(Paint &p)
         vertical(p.canvas, x, g.HbTop, g.HbBottom);
         if (g.sensorShown)
             vertical(p.canvas, x, g.SensorTop, g.SensorBottom);
+        if (!bounds.isNull() && (x + labelReach < bounds.left() || x - labelReach > bounds.right()))
+            continue;
         const QString text = elapsedTimeText(t, p.controls.locale);
         const int tw = p.canvas.textWidth(text);
         if (g.PlotLeft + tw / 2 < x && x < g.PlotRight - tw / 2) {
@@ -199,6 +218,18 @@ std::vector<ColumnRange> curveColumns(const Paint &p)
             merged.push_back(r);
     }
     return merged;
+}
+
+// An image of size for a part, on memory kept from earlier parts of this thread: a pan
+// paints small parts many times a second.
+QImage partImage(const QSize &size)
+{
+    thread_local QImage kept;
+    if (kept.width() < size.width() || kept.height() < size.height())
+        kept = QImage(size.expandedTo(kept.size()), QImage::Format_RGB32);
+    if (kept.isNull())
+        return QImage(size, QImage::Format_RGB32);
+    return QImage(kept.bits(), size.width(), size.height(), kept.bytesPerLine(), kept.format());
 }
 
 int visibleCount(const Paint &p)
@@ -293,6 +324,7 @@ TrendPlotResult paintTrendPlot(QPainter &painter, const QSize &size, int w,
     const int slot = win.DataNo;
     const DATA_INFO_TYPE &info = DataInfo[slot];
     PlotCanvas canvas(painter);
+    canvas.setPaintBounds(controls.region.boundingRect());
     const int th = canvas.textHeight();
     const bool sensorWanted = info.Rev2 && (controls.sensorIndex == SENSOR_ACCELEROMETER ||
                                             controls.sensorIndex == SENSOR_GYROSCOPE);
@@ -339,6 +371,41 @@ TrendPlotResult PaintBox1Paint(QPainter &painter, const QSize &size, int w,
                                const TrendPlotControls &controls)
 {
     return paintTrendPlot(painter, size, w, controls, CurveDrawing::Reduced);
+}
+
+TrendPlotResult PaintBox1PaintPart(QPainter &painter, const QSize &size, int w,
+                                   const TrendPlotControls &controls, const QRect &part,
+                                   const QColor &background)
+{
+    // The raster engine draws a slanted wide line from where the clip lets it start: cut by
+    // the edge of a clip, it may not cover the pixels it covers uncut. So the part is painted
+    // whole onto an image that reaches past it on both sides and ends where the surface ends,
+    // and the part of the image is laid onto the surface.
+    const QRect surface(QPoint(0, 0), size);
+    const QRect area =
+        QRect(part.left() - PART_MARGIN, 0, part.width() + 2 * PART_MARGIN, size.height())
+            .intersected(surface);
+    const QRect shown = part.intersected(surface);
+    if (area.isEmpty() || shown.isEmpty())
+        return {};
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage image = partImage((QSizeF(area.size()) * ratio).toSize());
+    image.setDevicePixelRatio(ratio);
+    image.fill(background);
+    TrendPlotControls partControls = controls;
+    partControls.region = QRegion(shown);
+    TrendPlotResult result;
+    {
+        QPainter partPainter(&image);
+        partPainter.setFont(painter.font());
+        partPainter.translate(-area.left(), 0);
+        result = PaintBox1Paint(partPainter, size, w, partControls);
+    }
+    painter.save();
+    painter.setClipRect(shown, Qt::IntersectClip);
+    painter.drawImage(area.topLeft(), image);
+    painter.restore();
+    return result;
 }
 
 namespace {

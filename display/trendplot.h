@@ -7,7 +7,9 @@
 #include <QSize>
 #include <cstdint>
 
+class QColor;
 class QFont;
+class QRect;
 class QPainter;
 
 // The main-window controls the renderer reads.
@@ -36,6 +38,11 @@ struct TrendPlotResult
 // the surface font. Changes no state of the store or of the window records.
 TrendPlotResult PaintBox1Paint(QPainter &painter, const QSize &size, int w,
                                const TrendPlotControls &controls);
+// The same paint of only the part of the surface in part, on background, exactly as the whole
+// paint draws it there (controls.region is not read).
+TrendPlotResult PaintBox1PaintPart(QPainter &painter, const QSize &size, int w,
+                                   const TrendPlotControls &controls, const QRect &part,
+                                   const QColor &background);
 
 // The columns [left, right) of a plot whose pixels depend on the first visible sample only
 // through their place: when the first sample moves by whole pixel columns, they move by as

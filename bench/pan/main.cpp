@@ -16,6 +16,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -64,6 +66,33 @@ double serverCpuMs()
     return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
+// Pixels of the main window on screen that differ from a paint of the whole window afresh:
+// what the moved pictures and partly repainted scroll bars left must be what a full paint
+// draws.
+qint64 differingFromFullPaint(Form1 &form)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QGuiApplication::sync();
+    const QImage shown = screen->grabWindow(0).toImage();
+    form.update();
+    for (QWidget *child : form.findChildren<QWidget *>())
+        child->update();
+    QGuiApplication::sync();
+    QApplication::processEvents();
+    QGuiApplication::sync();
+    const QImage fresh = screen->grabWindow(0).toImage();
+    if (shown.size() != fresh.size())
+        return -1;
+    qint64 n = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(fresh.constScanLine(y));
+        for (int x = 0; x < shown.width(); ++x)
+            n += a[x] != b[x];
+    }
+    return n;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -91,6 +120,7 @@ struct Result
     double medianFrame = 0;
     double slowest = 0;
     double serverCpuPerFrame = -1;
+    qint64 differing = 0;
 };
 
 // frameCount frames of a pan from the start of the recording.
@@ -122,6 +152,7 @@ Result pan(QApplication &app, Form1 &form, int frameCount)
     r.medianFrame = median(frames);
     r.slowest = *std::max_element(frames.begin(), frames.end());
     app.processEvents();
+    r.differing = differingFromFullPaint(form);
     return r;
 }
 
@@ -172,6 +203,7 @@ int main(int argc, char **argv)
     } arrangements[] = {{"stacked", 0}, {"two columns", 1}};
     const int compressions[] = {1, 16, 0};
     double worst = 1e9;
+    qint64 differing = 0;
     for (const auto &a : arrangements) {
         form.SpeedButton1Click(a.tag);
         QGuiApplication::sync();
@@ -182,15 +214,17 @@ int main(int argc, char **argv)
             const int spp = WinInfo[0].SamplesPerPixel;
             const Result r = pan(app, form, frameCount);
             worst = std::min(worst, r.fps);
+            differing += std::abs(r.differing);
             std::printf("  %-11s %4d samples/pixel, windows %dx%d: %6.1f frames/s, frame median "
                         "%6.2f ms, slowest %6.2f ms, viewer CPU %6.2f ms/frame, X server CPU "
-                        "%6.2f ms/frame\n",
+                        "%6.2f ms/frame; pixels unlike a full paint %lld\n",
                         a.name, spp, surface->width(), surface->height(), r.fps, r.medianFrame,
-                        r.slowest, r.cpuPerFrame, r.serverCpuPerFrame);
+                        r.slowest, r.cpuPerFrame, r.serverCpuPerFrame, r.differing);
             std::fflush(stdout);
         }
     }
     std::printf("goal: at least %.0f frames/s at every compression: slowest %.1f frames/s, %s\n",
                 GOAL_FPS, worst, worst >= GOAL_FPS ? "met" : "NOT met");
-    return 0;
+    std::printf("pixels unlike a full paint after the pans: %lld\n", differing);
+    return differing == 0 ? 0 : 1;
 }
