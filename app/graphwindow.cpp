@@ -49,6 +49,9 @@ void SliderScrollBar::sliderChange(SliderChange change)
         return;
     }
     const QRect now = sliderRect();
+    // On a long range most steps leave the slider where it is, and then nothing changes.
+    if (now == m_shownSlider)
+        return;
     // The slider's frame and shadow reach a little past its rectangle.
     update((m_shownSlider | now).adjusted(-SLIDER_REACH, 0, SLIDER_REACH, 0));
     m_shownSlider = now;

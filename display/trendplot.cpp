@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -410,6 +412,24 @@ TrendPlotResult PaintBox1PaintPart(QPainter &painter, const QSize &size, int w,
 
 namespace {
 
+// What the edge zones of a plot depend on.
+struct ZoneKey
+{
+    QString font;
+    QSize size;
+    int offset = 0;
+    int ampIndex = 0;
+    int sensorIndex = 0;
+    QString locale;
+    bool sensorShown = false;
+    int32_t range0 = 0;
+    int32_t range1 = 0;
+    int hourDigits = -1; // of the latest time shown; -1 without a time grid
+    bool operator==(const ZoneKey &) const = default;
+};
+
+constexpr int64_t MS_PER_HOUR = int64_t(3600) * 1000;
+
 // A text at least as wide as every text of text's form: each digit made the widest one.
 int widestFormWidth(const QFontMetrics &m, QString text)
 {
@@ -437,12 +457,32 @@ PlotEdgeZones plotEdgeZones(const QFont &font, const QSize &size, int w,
         info && info->Rev2 &&
         (controls.sensorIndex == SENSOR_ACCELEROMETER || controls.sensorIndex == SENSOR_GYROSCOPE);
     const PlotGeometry g = plotGeometry(size.width(), size.height(), th, sensorWanted);
+    const int offset = std::clamp(valid ? WinInfo[w].Offset : 0, -100, 100);
+    int64_t last = -1; // the latest time in either view, ms; -1 without a time grid
+    if (info && info->Log_Rate > 0) {
+        const int spp = std::max(WinInfo[w].SamplesPerPixel, 1);
+        last =
+            (std::max(firstA, firstB) + int64_t(spp) * std::max(g.PlotWidth, 0)) * info->Log_Rate;
+    }
+    // The zones change only with what is below; a pan asks for them every step.
+    const ZoneKey key{font.key(),
+                      size,
+                      offset,
+                      controls.ampIndex,
+                      controls.sensorIndex,
+                      controls.locale.name(),
+                      g.sensorShown,
+                      info ? info->Log_Range[0] : 0,
+                      info ? info->Log_Range[1] : 0,
+                      last < 0 ? -1 : int(QString::number(last / MS_PER_HOUR).size())};
+    thread_local std::optional<std::pair<ZoneKey, PlotEdgeZones>> kept;
+    if (kept && kept->first == key)
+        return kept->second;
     // What enters or leaves at an edge: the curves' reach, the span band and fit lines held
     // inside the frame, the cursor, the event marks and their letter.
     int left = CURVE_REACH + m.horizontalAdvance(QStringLiteral("E"));
     int right = left;
     // The labels at the frame.
-    const int offset = std::clamp(valid ? WinInfo[w].Offset : 0, -100, 100);
     const int first = gridFirstIndex(offset);
     for (int i = first; i < first + GRID_LINES; ++i) {
         left = std::max(left, LEFT_INSET + m.horizontalAdvance(sto2GridText(i)));
@@ -460,10 +500,7 @@ PlotEdgeZones plotEdgeZones(const QFont &font, const QSize &size, int w,
     }
     // A time label shows only while it fits between the frame's sides, and its clock time is
     // kept inside them: near a side it is not where the moved picture would put it.
-    if (info && info->Log_Rate > 0) {
-        const int spp = std::max(WinInfo[w].SamplesPerPixel, 1);
-        const int64_t last =
-            (std::max(firstA, firstB) + int64_t(spp) * std::max(g.PlotWidth, 0)) * info->Log_Rate;
+    if (last >= 0) {
         const int label =
             std::max(widestFormWidth(m, elapsedTimeText(last, controls.locale)),
                      widestFormWidth(m, clockTimeText(0, TWO_DIGIT_HOURS_MS, controls.locale)));
@@ -472,5 +509,7 @@ PlotEdgeZones plotEdgeZones(const QFont &font, const QSize &size, int w,
     }
     // A character's width more on each side, for glyphs that reach past their advance.
     const int slack = m.averageCharWidth() + 2;
-    return {g.PlotLeft + left + slack, g.PlotRight - right - slack};
+    const PlotEdgeZones zones{g.PlotLeft + left + slack, g.PlotRight - right - slack};
+    kept = {key, zones};
+    return zones;
 }
