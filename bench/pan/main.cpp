@@ -3,8 +3,11 @@
 // series and the gyroscope plot shown. For each arrangement (stacked, two columns) and each
 // compression (one sample per pixel, 16 per pixel, the whole recording), window [1]'s scroll
 // bar moves 8 pixel columns per frame and the other windows follow; a frame ends when the
-// window system has the picture. Prints frames per second and the viewer's CPU time per frame.
-// Goal: at least 60 frames per second at every compression.
+// window system has the picture. Where a column holds several samples, the pan is repeated
+// with steps one sample off the columns (as a drag of the slider makes), which paints every
+// window whole. Prints frames per second, the viewer's and (under tests/x11/run-in-x) the X
+// server's CPU time per frame, and the pixels on screen unlike a full paint after each pan;
+// exits 1 when any pixel differs. Goal: at least 60 frames per second at every compression.
 //   bench_pan [FRAMES]
 #include "app/form1.h"
 #include "sim/generator.h"
@@ -124,12 +127,14 @@ struct Result
 };
 
 // frameCount frames of a pan from the start of the recording.
-Result pan(QApplication &app, Form1 &form, int frameCount)
+Result pan(QApplication &app, Form1 &form, int frameCount, bool aligned)
 {
     QScrollBar *bar = form.ScrollBar1;
     bar->setValue(0);
     QGuiApplication::sync();
-    const int step = COLUMNS_PER_FRAME * int(WinInfo[0].SamplesPerPixel);
+    // A step off the pixel columns (as a drag of the scroll bar's slider makes) shifts every
+    // column's samples, and every window is painted whole.
+    const int step = COLUMNS_PER_FRAME * int(WinInfo[0].SamplesPerPixel) + (aligned ? 0 : 1);
     std::vector<double> frames;
     QElapsedTimer all;
     const double cpu0 = cpuMs();
@@ -154,6 +159,17 @@ Result pan(QApplication &app, Form1 &form, int frameCount)
     app.processEvents();
     r.differing = differingFromFullPaint(form);
     return r;
+}
+
+void report(const char *arrangement, const char *kind, int spp, const QWidget *surface,
+            const Result &r)
+{
+    std::printf("  %-11s %4d samples/pixel%s, windows %dx%d: %6.1f frames/s, frame median "
+                "%6.2f ms, slowest %6.2f ms, viewer CPU %6.2f ms/frame, X server CPU "
+                "%6.2f ms/frame; pixels unlike a full paint %lld\n",
+                arrangement, spp, kind, surface->width(), surface->height(), r.fps, r.medianFrame,
+                r.slowest, r.cpuPerFrame, r.serverCpuPerFrame, r.differing);
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -212,18 +228,19 @@ int main(int argc, char **argv)
             QGuiApplication::sync();
             const QWidget *surface = WinInfo[0].PaintBox;
             const int spp = WinInfo[0].SamplesPerPixel;
-            const Result r = pan(app, form, frameCount);
+            const Result r = pan(app, form, frameCount, true);
             worst = std::min(worst, r.fps);
             differing += std::abs(r.differing);
-            std::printf("  %-11s %4d samples/pixel, windows %dx%d: %6.1f frames/s, frame median "
-                        "%6.2f ms, slowest %6.2f ms, viewer CPU %6.2f ms/frame, X server CPU "
-                        "%6.2f ms/frame; pixels unlike a full paint %lld\n",
-                        a.name, spp, surface->width(), surface->height(), r.fps, r.medianFrame,
-                        r.slowest, r.cpuPerFrame, r.serverCpuPerFrame, r.differing);
-            std::fflush(stdout);
+            report(a.name, "", spp, surface, r);
+            if (spp > 1) {
+                const Result off = pan(app, form, frameCount, false);
+                differing += std::abs(off.differing);
+                report(a.name, " off the columns", spp, surface, off);
+            }
         }
     }
-    std::printf("goal: at least %.0f frames/s at every compression: slowest %.1f frames/s, %s\n",
+    std::printf("goal: at least %.0f frames/s at every compression (steps of whole columns): "
+                "slowest %.1f frames/s, %s\n",
                 GOAL_FPS, worst, worst >= GOAL_FPS ? "met" : "NOT met");
     std::printf("pixels unlike a full paint after the pans: %lld\n", differing);
     return differing == 0 ? 0 : 1;
