@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QPainter>
 #include <QScrollBar>
+#include <cmath>
 
 TrendPlotControls Form1::viewControls(int w) const
 {
@@ -34,7 +35,10 @@ void Form1::paintGraph(int w, QPainter &painter, const QRegion &region)
     painter.setFont(wi.PaintBox->font());
     const QColor white = wi.PaintBox->palette().color(QPalette::Window);
     TrendPlotResult result;
-    const QList<QRect> apart = whole ? QList<QRect>() : PaintBox::rectsApart(region);
+    // Parts are painted through images of whole device pixels only.
+    const qreal ratio = wi.PaintBox->devicePixelRatioF();
+    const QList<QRect> apart =
+        whole || ratio != std::floor(ratio) ? QList<QRect>() : PaintBox::rectsApart(region);
     if (apart.isEmpty()) {
         if (!whole)
             controls.region = region;
