@@ -58,6 +58,7 @@ uint64_t viewDigest(int w, const TrendPlotControls &controls)
     d.add(controls.sensorIndex);
     d.add(controls.scrollVisible);
     d.add(controls.locale.name());
+    d.add(storeWindow().averagingIndex());
     for (int k = 0; k < SERIES_COUNT; ++k) {
         d.add(DataVisible[k]);
         d.add(int64_t(DataColor[k].rgba()));
