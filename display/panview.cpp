@@ -68,6 +68,7 @@ uint64_t viewDigest(int w, const TrendPlotControls &controls)
     if (win.DataNo >= 0 && win.DataNo < SLOT_COUNT) {
         const int slot = win.DataNo;
         const DATA_INFO_TYPE &info = DataInfo[slot];
+        d.add(slotEntries(slot));
         d.add(info.Ex_count);
         d.add(info.Log_Rate);
         d.add(int64_t(info.Log_start * 86400000.0));
