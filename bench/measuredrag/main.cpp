@@ -5,9 +5,9 @@
 // repaint that follows it. Goal: at least 30 updates per second with the repaint.
 #include "app/form1.h"
 #include "app/measurepanel.h"
+#include "bench/common/fullrecordings.h"
 #include "display/spankeys.h"
 #include "measure/measureindex.h"
-#include "sim/generator.h"
 #include "sim/scriptedprompts.h"
 #include "store/store.h"
 
@@ -22,34 +22,14 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-} // namespace
-
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     QTemporaryDir dir;
-    QStringList files;
-    for (int k = 0; k < SLOT_COUNT; ++k) {
-        GenOptions o;
-        o.samples = SAMPLE_MAX;
-        o.seed = uint64_t(k + 1);
-        o.events = 20;
-        const QString path = dir.filePath(QStringLiteral("full%1.csv").arg(k));
-        if (!generateFile(o, path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-        files.append(path);
-    }
+    const QStringList files = writeFullRecordings(dir);
+    if (files.isEmpty())
+        return 1;
     ScriptedPrompts prompts;
     Form1 form(prompts, prompts, dir.filePath(QStringLiteral("viewer.ini")));
     form.show();

@@ -10,7 +10,7 @@
 // exits 1 when any pixel differs. Goal: at least 60 frames per second at every compression.
 //   bench_pan [FRAMES]
 #include "app/form1.h"
-#include "sim/generator.h"
+#include "bench/common/fullrecordings.h"
 #include "sim/scriptedprompts.h"
 #include "store/store.h"
 
@@ -96,12 +96,6 @@ qint64 differingFromFullPaint(Form1 &form)
     return n;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // Every shown window at samplesPerPixel (0: the whole recording, as View > Whole Recording).
 void setCompression(Form1 &form, int samplesPerPixel)
 {
@@ -179,19 +173,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int frameCount = argc > 1 ? std::max(10, atoi(argv[1])) : DEFAULT_FRAMES;
     QTemporaryDir dir;
-    QStringList files;
-    for (int k = 0; k < SLOT_COUNT; ++k) {
-        GenOptions o;
-        o.samples = SAMPLE_MAX;
-        o.seed = uint64_t(k + 1);
-        o.events = 20;
-        const QString path = dir.filePath(QStringLiteral("full%1.csv").arg(k));
-        if (!generateFile(o, path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-        files.append(path);
-    }
+    const QStringList files = writeFullRecordings(dir);
+    if (files.isEmpty())
+        return 1;
     ScriptedPrompts prompts;
     Form1 form(prompts, prompts, dir.filePath(QStringLiteral("viewer.ini")));
     form.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());

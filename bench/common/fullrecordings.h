@@ -1,0 +1,38 @@
+// What the benchmarks of the main window share: four generated full recordings to open, and
+// the median of timings.
+#pragma once
+
+#include "sim/generator.h"
+#include "store/store.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+// SLOT_COUNT recordings of SAMPLE_MAX samples with 20 event marks each, seeds 1 to 4, written
+// into dir; empty (with a message) when one cannot be written.
+inline QStringList writeFullRecordings(const QTemporaryDir &dir)
+{
+    QStringList files;
+    for (int k = 0; k < SLOT_COUNT; ++k) {
+        GenOptions o;
+        o.samples = SAMPLE_MAX;
+        o.seed = uint64_t(k + 1);
+        o.events = 20;
+        const QString path = dir.filePath(QStringLiteral("full%1.csv").arg(k));
+        if (!generateFile(o, path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return {};
+        }
+        files.append(path);
+    }
+    return files;
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
