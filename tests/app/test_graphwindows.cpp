@@ -5,11 +5,38 @@
 #include "tests/app/form1fixture.h"
 
 #include <QCheckBox>
+#include <QPaintEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
+
+// The regions the paint events of one widget asked for, in order.
+class PaintRegions : public QObject
+{
+public:
+    explicit PaintRegions(QWidget *widget) : QObject(widget), m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+    QList<QRegion> regions;
+    bool lastWasWhole() const
+    {
+        return !regions.isEmpty() && (QRegion(m_widget->rect()) - regions.last()).isEmpty();
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
 
 class TestGraphWindows : public QObject
 {
@@ -184,6 +211,55 @@ private slots:
         QVERIFY(!WinInfo[0].ScrollBar->isVisible());
         QCOMPARE(WinInfo[0].ScrollBar->value(), 0);
         QCOMPARE(WinInfo[0].MaxSamplesPerPixel, 1);
+    }
+
+    // A step of whole pixel columns moves the picture and paints only a part; a step off the
+    // columns, a cursor to take away, a new compression or a change that asked for no repaint
+    // paints the whole surface.
+    void panPaintsPartOnlyWhereThePictureCanMove_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("part");
+        QTest::newRow("whole columns") << "columns" << true;
+        QTest::newRow("back by whole columns") << "back" << true;
+        QTest::newRow("off the columns") << "off" << false;
+        QTest::newRow("cursor shown in the window") << "cursor" << false;
+        QTest::newRow("compression changed") << "compression" << false;
+        QTest::newRow("series hidden without a repaint") << "hidden" << false;
+    }
+    void panPaintsPartOnlyWhereThePictureCanMove()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, part);
+        f.start();
+        enterRecordings(1, 20000);
+        QScrollBar *bar = WinInfo[0].ScrollBar;
+        QVERIFY(bar->isVisible());
+        WinInfo[0].SamplesPerPixel = 4;
+        bar->setValue(400);
+        if (change == "cursor") // drawn, and taken away by the pan
+            CursorWindow = 0, CursorIndex = 500;
+        WinInfo[0].PaintBox->update();
+        auto *paints = new PaintRegions(WinInfo[0].PaintBox);
+        QTRY_VERIFY(paints->lastWasWhole());
+        paints->regions.clear();
+        int next = 400 + 4 * 8;
+        if (change == "back")
+            next = 400 - 4 * 8;
+        else if (change == "off")
+            next = 400 + 4 * 8 + 1;
+        else if (change == "compression")
+            WinInfo[0].SamplesPerPixel = 8, next = 400 + 8 * 8;
+        else if (change == "hidden")
+            DataVisible[2] = false;
+        bar->setValue(next);
+        QTRY_VERIFY(!paints->regions.isEmpty());
+        QCoreApplication::processEvents();
+        QCOMPARE(paints->lastWasWhole(), !part);
+        QCOMPARE(paints->regions.size(), 1);
+        if (part) // the edge zones and the columns uncovered, not the middle
+            QVERIFY(!paints->regions.last().contains(WinInfo[0].PaintBox->rect().center()));
+        DataVisible[2] = true;
     }
 
     void closingMiddleOfThreeCompacts()
