@@ -135,70 +135,99 @@ bool verticalHolds(const PlotCanvas::CurveColumn &c, int from, int to)
     return c.vertical && c.top - 1 <= from && to <= c.bottom;
 }
 
-// A filled rectangle being grown to the right: pixel columns left..right, rows top..bottom.
-struct Run
+// Rows top..bottom of a pixel column, or of a rectangle being grown to the right from pixel
+// column left.
+struct Rows
 {
-    int left = 0;
-    int right = 0;
     int top = 0;
     int bottom = 0;
 };
+struct Run
+{
+    int left = 0;
+    Rows rows;
+};
+
+// The rows of pixel column p (index i = p - x0 of the column at its right) that the width-2
+// verticals at p and p + 1 cover: at most two disjoint ranges, top first. Returns how many.
+int coveredRows(const PlotCanvas::CurveColumn *columns, int count, int i, Rows *out)
+{
+    int n = 0;
+    for (int k = std::max(i, 0); k <= std::min(i + 1, count - 1); ++k) {
+        if (!columns[k].vertical)
+            continue;
+        const Rows r{columns[k].top - 1, columns[k].bottom};
+        if (n == 1 && r.top <= out[0].bottom + 1 && out[0].top <= r.bottom + 1) {
+            out[0] = {std::min(out[0].top, r.top), std::max(out[0].bottom, r.bottom)};
+        } else {
+            out[n++] = r;
+        }
+    }
+    if (n == 2 && out[1].top < out[0].top)
+        std::swap(out[0], out[1]);
+    return n;
+}
 
 } // namespace
 
-// A width-2 vertical at x covers pixel columns x - 1 and x, rows top - 1 to bottom, so pixel
-// column p is covered by the verticals at p and p + 1: at most two row ranges, filled as
-// one-pixel-wide rectangles, and grown to the right while the next column's range is the
-// same. The rectangles go to the painter in one call, filled with the pen's colour.
+void verticalRects(const PlotCanvas::CurveColumn *columns, int count, std::vector<QRect> &out)
+{
+    if (count <= 0)
+        return;
+    const int x0 = columns[0].x;
+    std::vector<Run> open, kept;
+    auto finish = [&out](int left, int right, int top, int bottom) {
+        out.emplace_back(left, top, right - left + 1, bottom - top + 1);
+    };
+    for (int p = x0 - 1; p <= columns[count - 1].x + 1; ++p) {
+        Rows pieces[2];
+        const int n = p <= columns[count - 1].x ? coveredRows(columns, count, p - x0, pieces) : 0;
+        // Each open rectangle goes on with its rows that pixel column p covers too; the rest
+        // of its rows end at p - 1.
+        kept.clear();
+        for (const Run &r : open) {
+            int row = r.rows.top;
+            for (int q = 0; q < n && row <= r.rows.bottom; ++q) {
+                if (pieces[q].bottom < row)
+                    continue;
+                if (pieces[q].top > r.rows.bottom)
+                    break;
+                if (pieces[q].top > row) {
+                    finish(r.left, p - 1, row, pieces[q].top - 1);
+                    row = pieces[q].top;
+                }
+                const int end = std::min(r.rows.bottom, pieces[q].bottom);
+                kept.push_back({r.left, {row, end}});
+                row = end + 1;
+            }
+            if (row <= r.rows.bottom)
+                finish(r.left, p - 1, row, r.rows.bottom);
+        }
+        // The rows of p that no open rectangle holds start new ones, in row order.
+        open.clear();
+        size_t k = 0;
+        for (int q = 0; q < n; ++q) {
+            int row = pieces[q].top;
+            for (; k < kept.size() && kept[k].rows.top <= pieces[q].bottom; ++k) {
+                if (kept[k].rows.top > row)
+                    open.push_back({p, {row, kept[k].rows.top - 1}});
+                open.push_back(kept[k]);
+                row = kept[k].rows.bottom + 1;
+            }
+            if (row <= pieces[q].bottom)
+                open.push_back({p, {row, pieces[q].bottom}});
+        }
+    }
+}
+
+// The covered pixels go to the painter in one call, filled with the pen's colour.
 void PlotCanvas::fillVerticals(const CurveColumn *columns, int count)
 {
-    const int x0 = columns[0].x;
-    Run open[2], next[2];
-    int openCount = 0;
-    std::vector<QRect> rects;
-    rects.reserve(size_t(count) + 2);
-    auto fill = [&rects](const Run &r) {
-        rects.emplace_back(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
-    };
-    for (int p = x0 - 1; p <= columns[count - 1].x; ++p) {
-        int tops[2], bottoms[2], n = 0;
-        for (int i = p - x0; i <= p - x0 + 1; ++i) {
-            if (i < 0 || i >= count || !columns[i].vertical)
-                continue;
-            const int top = columns[i].top - 1, bottom = columns[i].bottom;
-            if (n == 1 && top <= bottoms[0] + 1 && tops[0] <= bottom + 1) {
-                tops[0] = std::min(tops[0], top);
-                bottoms[0] = std::max(bottoms[0], bottom);
-            } else {
-                tops[n] = top;
-                bottoms[n] = bottom;
-                ++n;
-            }
-        }
-        int nextCount = 0;
-        bool extended[2] = {false, false};
-        for (int k = 0; k < n; ++k) {
-            Run run{p, p, tops[k], bottoms[k]};
-            for (int o = 0; o < openCount; ++o) {
-                if (!extended[o] && open[o].top == run.top && open[o].bottom == run.bottom) {
-                    run.left = open[o].left;
-                    extended[o] = true;
-                    break;
-                }
-            }
-            next[nextCount++] = run;
-        }
-        for (int o = 0; o < openCount; ++o)
-            if (!extended[o])
-                fill(open[o]);
-        std::copy(next, next + nextCount, open);
-        openCount = nextCount;
-    }
-    for (int o = 0; o < openCount; ++o)
-        fill(open[o]);
+    m_rects.clear();
+    verticalRects(columns, count, m_rects);
     m_painter.setPen(Qt::NoPen);
     m_painter.setBrush(m_penColour);
-    m_painter.drawRects(rects.data(), int(rects.size()));
+    m_painter.drawRects(m_rects.data(), int(m_rects.size()));
     m_painter.setBrush(Qt::NoBrush);
     m_painter.setPen(m_pen);
 }

@@ -7,8 +7,10 @@
 #include <QFontMetrics>
 #include <QPen>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QVector>
+#include <vector>
 
 class QPainter;
 
@@ -98,4 +100,11 @@ private:
     bool m_fastLines = false;
     bool m_pixelAligned = false; // fast lines on a painter that moves by whole pixels only
     QVector<QLine> m_lines;
+    std::vector<QRect> m_rects;
 };
+
+// The pixels that a width-2 pen's verticals of columns[0..count-1] (one pixel apart, left to
+// right) cover, each vertical at x over pixel columns x - 1 and x and rows top - 1 to bottom,
+// appended to out as disjoint rectangles: a rectangle goes on to the right over as many pixel
+// columns as cover all of its rows, so that a band the curve stays in takes few rectangles.
+void verticalRects(const PlotCanvas::CurveColumn *columns, int count, std::vector<QRect> &out);
