@@ -168,6 +168,48 @@ int coveredRows(const PlotCanvas::CurveColumn *columns, int count, int i, Rows *
     return n;
 }
 
+// The open rectangles in row order, with room on both sides, as rows come and go at either
+// end of a band.
+class OpenRuns
+{
+public:
+    bool empty() const { return m_head == m_tail; }
+    Run &front() { return m_runs[size_t(m_head)]; }
+    Run &back() { return m_runs[size_t(m_tail - 1)]; }
+    const Run *begin() const { return m_runs.data() + m_head; }
+    const Run *end() const { return m_runs.data() + m_tail; }
+    void clear() { m_head = m_tail = int(m_runs.size() / 2); }
+    void popFront() { ++m_head; }
+    void popBack() { --m_tail; }
+    void pushFront(const Run &r)
+    {
+        if (m_head == 0)
+            grow();
+        m_runs[size_t(--m_head)] = r;
+    }
+    void pushBack(const Run &r)
+    {
+        if (m_tail == int(m_runs.size()))
+            grow();
+        m_runs[size_t(m_tail++)] = r;
+    }
+
+private:
+    void grow()
+    {
+        std::vector<Run> runs(std::max<size_t>(64, 2 * m_runs.size()));
+        const int n = m_tail - m_head, head = (int(runs.size()) - n) / 2;
+        std::copy(begin(), end(), runs.begin() + head);
+        m_runs.swap(runs);
+        m_head = head;
+        m_tail = head + n;
+    }
+
+    std::vector<Run> m_runs;
+    int m_head = 0;
+    int m_tail = 0;
+};
+
 } // namespace
 
 void verticalRects(const PlotCanvas::CurveColumn *columns, int count, std::vector<QRect> &out)
@@ -175,13 +217,48 @@ void verticalRects(const PlotCanvas::CurveColumn *columns, int count, std::vecto
     if (count <= 0)
         return;
     const int x0 = columns[0].x;
-    std::vector<Run> open, kept;
-    auto finish = [&out](int left, int right, int top, int bottom) {
-        out.emplace_back(left, top, right - left + 1, bottom - top + 1);
+    OpenRuns open;
+    std::vector<Run> kept;
+    auto finish = [&out](int left, int right, const Rows &rows) {
+        out.emplace_back(left, rows.top, right - left + 1, rows.bottom - rows.top + 1);
     };
+    int lastCount = 0; // ranges of the pixel column before
     for (int p = x0 - 1; p <= columns[count - 1].x + 1; ++p) {
         Rows pieces[2];
         const int n = p <= columns[count - 1].x ? coveredRows(columns, count, p - x0, pieces) : 0;
+        if (n == 1 && lastCount <= 1) {
+            // One band after one band: only rectangles at its ends change.
+            const Rows c = pieces[0];
+            while (!open.empty() && open.front().rows.bottom < c.top) {
+                finish(open.front().left, p - 1, open.front().rows);
+                open.popFront();
+            }
+            while (!open.empty() && open.back().rows.top > c.bottom) {
+                finish(open.back().left, p - 1, open.back().rows);
+                open.popBack();
+            }
+            if (open.empty()) {
+                open.pushBack({p, c});
+            } else {
+                Run &f = open.front();
+                if (f.rows.top < c.top) {
+                    finish(f.left, p - 1, {f.rows.top, c.top - 1});
+                    f.rows.top = c.top;
+                } else if (f.rows.top > c.top) {
+                    open.pushFront({p, {c.top, f.rows.top - 1}});
+                }
+                Run &b = open.back();
+                if (b.rows.bottom > c.bottom) {
+                    finish(b.left, p - 1, {c.bottom + 1, b.rows.bottom});
+                    b.rows.bottom = c.bottom;
+                } else if (b.rows.bottom < c.bottom) {
+                    open.pushBack({p, {b.rows.bottom + 1, c.bottom}});
+                }
+            }
+            lastCount = n;
+            continue;
+        }
+        lastCount = n;
         // Each open rectangle goes on with its rows that pixel column p covers too; the rest
         // of its rows end at p - 1.
         kept.clear();
@@ -193,7 +270,7 @@ void verticalRects(const PlotCanvas::CurveColumn *columns, int count, std::vecto
                 if (pieces[q].top > r.rows.bottom)
                     break;
                 if (pieces[q].top > row) {
-                    finish(r.left, p - 1, row, pieces[q].top - 1);
+                    finish(r.left, p - 1, {row, pieces[q].top - 1});
                     row = pieces[q].top;
                 }
                 const int end = std::min(r.rows.bottom, pieces[q].bottom);
@@ -201,7 +278,7 @@ void verticalRects(const PlotCanvas::CurveColumn *columns, int count, std::vecto
                 row = end + 1;
             }
             if (row <= r.rows.bottom)
-                finish(r.left, p - 1, row, r.rows.bottom);
+                finish(r.left, p - 1, {row, r.rows.bottom});
         }
         // The rows of p that no open rectangle holds start new ones, in row order.
         open.clear();
@@ -210,12 +287,12 @@ void verticalRects(const PlotCanvas::CurveColumn *columns, int count, std::vecto
             int row = pieces[q].top;
             for (; k < kept.size() && kept[k].rows.top <= pieces[q].bottom; ++k) {
                 if (kept[k].rows.top > row)
-                    open.push_back({p, {row, kept[k].rows.top - 1}});
-                open.push_back(kept[k]);
+                    open.pushBack({p, {row, kept[k].rows.top - 1}});
+                open.pushBack(kept[k]);
                 row = kept[k].rows.bottom + 1;
             }
             if (row <= pieces[q].bottom)
-                open.push_back({p, {row, pieces[q].bottom}});
+                open.pushBack({p, {row, pieces[q].bottom}});
         }
     }
 }
