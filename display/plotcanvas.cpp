@@ -148,8 +148,8 @@ struct Run
     Rows rows;
 };
 
-// The rows of pixel column p (index i = p - x0 of the column at its right) that the width-2
-// verticals at p and p + 1 cover: at most two disjoint ranges, top first. Returns how many.
+// The rows of pixel column p that the width-2 verticals at x = p and p + 1 (columns i and i + 1,
+// i = p - x0) cover: at most two disjoint ranges, top first. Returns how many.
 int coveredRows(const PlotCanvas::CurveColumn *columns, int count, int i, Rows *out)
 {
     int n = 0;
@@ -212,6 +212,11 @@ private:
 
 } // namespace
 
+// Pixel column after pixel column, the open rectangles hold exactly the rows the last one
+// covers. A rectangle keeps its left edge while the next pixel column covers its rows; the rows
+// it does not cover are finished as a rectangle of their own, and rows newly covered open new
+// ones. So every pixel is in one rectangle, and a band the curve stays in costs the painter one
+// row per span instead of one per pixel.
 void verticalRects(const PlotCanvas::CurveColumn *columns, int count, std::vector<QRect> &out)
 {
     if (count <= 0)

@@ -59,9 +59,9 @@ public:
     // (x, first); in a column that holds several samples, the vertical line between top and
     // bottom (top <= bottom). The current point ends at the last column's (x, last). Columns run
     // left to right, one pixel apart. With a width-2 pen on a painter that only translates by whole
-    // pixels, the same pixels are filled with less work: the verticals as the pixel columns they
-    // cover together, and a connecting line that lies wholly inside the verticals around it is left
-    // out.
+    // pixels, the same pixels are filled with less work: the verticals as rectangles of the pixels
+    // they cover together (see verticalRects), and a connecting line that lies wholly inside the
+    // verticals around it is left out.
     struct CurveColumn
     {
         int x = 0;
