@@ -135,70 +135,181 @@ bool verticalHolds(const PlotCanvas::CurveColumn &c, int from, int to)
     return c.vertical && c.top - 1 <= from && to <= c.bottom;
 }
 
-// A filled rectangle being grown to the right: pixel columns left..right, rows top..bottom.
+// Rows top..bottom of a pixel column, or of a rectangle being grown to the right from pixel
+// column left.
+struct Rows
+{
+    int top = 0;
+    int bottom = 0;
+};
 struct Run
 {
     int left = 0;
-    int right = 0;
-    int top = 0;
-    int bottom = 0;
+    Rows rows;
+};
+
+// The rows of pixel column p that the width-2 verticals at x = p and p + 1 (columns i and i + 1,
+// i = p - x0) cover: at most two disjoint ranges, top first. Returns how many.
+int coveredRows(const PlotCanvas::CurveColumn *columns, int count, int i, Rows *out)
+{
+    int n = 0;
+    for (int k = std::max(i, 0); k <= std::min(i + 1, count - 1); ++k) {
+        if (!columns[k].vertical)
+            continue;
+        const Rows r{columns[k].top - 1, columns[k].bottom};
+        if (n == 1 && r.top <= out[0].bottom + 1 && out[0].top <= r.bottom + 1) {
+            out[0] = {std::min(out[0].top, r.top), std::max(out[0].bottom, r.bottom)};
+        } else {
+            out[n++] = r;
+        }
+    }
+    if (n == 2 && out[1].top < out[0].top)
+        std::swap(out[0], out[1]);
+    return n;
+}
+
+// The open rectangles in row order, with room on both sides, as rows come and go at either
+// end of a band.
+class OpenRuns
+{
+public:
+    bool empty() const { return m_head == m_tail; }
+    Run &front() { return m_runs[size_t(m_head)]; }
+    Run &back() { return m_runs[size_t(m_tail - 1)]; }
+    const Run *begin() const { return m_runs.data() + m_head; }
+    const Run *end() const { return m_runs.data() + m_tail; }
+    void clear() { m_head = m_tail = int(m_runs.size() / 2); }
+    void popFront() { ++m_head; }
+    void popBack() { --m_tail; }
+    void pushFront(const Run &r)
+    {
+        if (m_head == 0)
+            grow();
+        m_runs[size_t(--m_head)] = r;
+    }
+    void pushBack(const Run &r)
+    {
+        if (m_tail == int(m_runs.size()))
+            grow();
+        m_runs[size_t(m_tail++)] = r;
+    }
+
+private:
+    void grow()
+    {
+        std::vector<Run> runs(std::max<size_t>(64, 2 * m_runs.size()));
+        const int n = m_tail - m_head, head = (int(runs.size()) - n) / 2;
+        std::copy(begin(), end(), runs.begin() + head);
+        m_runs.swap(runs);
+        m_head = head;
+        m_tail = head + n;
+    }
+
+    std::vector<Run> m_runs;
+    int m_head = 0;
+    int m_tail = 0;
 };
 
 } // namespace
 
-// A width-2 vertical at x covers pixel columns x - 1 and x, rows top - 1 to bottom, so pixel
-// column p is covered by the verticals at p and p + 1: at most two row ranges, filled as
-// one-pixel-wide rectangles, and grown to the right while the next column's range is the
-// same. The rectangles go to the painter in one call, filled with the pen's colour.
-void PlotCanvas::fillVerticals(const CurveColumn *columns, int count)
+// Pixel column after pixel column, the open rectangles hold exactly the rows the last one
+// covers. A rectangle keeps its left edge while the next pixel column covers its rows; the rows
+// it does not cover are finished as a rectangle of their own, and rows newly covered open new
+// ones. So every pixel is in one rectangle, and a band the curve stays in costs the painter one
+// row per span instead of one per pixel.
+void verticalRects(const PlotCanvas::CurveColumn *columns, int count, std::vector<QRect> &out)
 {
+    if (count <= 0)
+        return;
     const int x0 = columns[0].x;
-    Run open[2], next[2];
-    int openCount = 0;
-    std::vector<QRect> rects;
-    rects.reserve(size_t(count) + 2);
-    auto fill = [&rects](const Run &r) {
-        rects.emplace_back(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+    OpenRuns open;
+    std::vector<Run> kept;
+    auto finish = [&out](int left, int right, const Rows &rows) {
+        out.emplace_back(left, rows.top, right - left + 1, rows.bottom - rows.top + 1);
     };
-    for (int p = x0 - 1; p <= columns[count - 1].x; ++p) {
-        int tops[2], bottoms[2], n = 0;
-        for (int i = p - x0; i <= p - x0 + 1; ++i) {
-            if (i < 0 || i >= count || !columns[i].vertical)
-                continue;
-            const int top = columns[i].top - 1, bottom = columns[i].bottom;
-            if (n == 1 && top <= bottoms[0] + 1 && tops[0] <= bottom + 1) {
-                tops[0] = std::min(tops[0], top);
-                bottoms[0] = std::max(bottoms[0], bottom);
-            } else {
-                tops[n] = top;
-                bottoms[n] = bottom;
-                ++n;
+    int lastCount = 0; // ranges of the pixel column before
+    for (int p = x0 - 1; p <= columns[count - 1].x + 1; ++p) {
+        Rows pieces[2];
+        const int n = p <= columns[count - 1].x ? coveredRows(columns, count, p - x0, pieces) : 0;
+        if (n == 1 && lastCount <= 1) {
+            // One band after one band: only rectangles at its ends change.
+            const Rows c = pieces[0];
+            while (!open.empty() && open.front().rows.bottom < c.top) {
+                finish(open.front().left, p - 1, open.front().rows);
+                open.popFront();
             }
-        }
-        int nextCount = 0;
-        bool extended[2] = {false, false};
-        for (int k = 0; k < n; ++k) {
-            Run run{p, p, tops[k], bottoms[k]};
-            for (int o = 0; o < openCount; ++o) {
-                if (!extended[o] && open[o].top == run.top && open[o].bottom == run.bottom) {
-                    run.left = open[o].left;
-                    extended[o] = true;
-                    break;
+            while (!open.empty() && open.back().rows.top > c.bottom) {
+                finish(open.back().left, p - 1, open.back().rows);
+                open.popBack();
+            }
+            if (open.empty()) {
+                open.pushBack({p, c});
+            } else {
+                Run &f = open.front();
+                if (f.rows.top < c.top) {
+                    finish(f.left, p - 1, {f.rows.top, c.top - 1});
+                    f.rows.top = c.top;
+                } else if (f.rows.top > c.top) {
+                    open.pushFront({p, {c.top, f.rows.top - 1}});
+                }
+                Run &b = open.back();
+                if (b.rows.bottom > c.bottom) {
+                    finish(b.left, p - 1, {c.bottom + 1, b.rows.bottom});
+                    b.rows.bottom = c.bottom;
+                } else if (b.rows.bottom < c.bottom) {
+                    open.pushBack({p, {b.rows.bottom + 1, c.bottom}});
                 }
             }
-            next[nextCount++] = run;
+            lastCount = n;
+            continue;
         }
-        for (int o = 0; o < openCount; ++o)
-            if (!extended[o])
-                fill(open[o]);
-        std::copy(next, next + nextCount, open);
-        openCount = nextCount;
+        lastCount = n;
+        // Each open rectangle goes on with its rows that pixel column p covers too; the rest
+        // of its rows end at p - 1.
+        kept.clear();
+        for (const Run &r : open) {
+            int row = r.rows.top;
+            for (int q = 0; q < n && row <= r.rows.bottom; ++q) {
+                if (pieces[q].bottom < row)
+                    continue;
+                if (pieces[q].top > r.rows.bottom)
+                    break;
+                if (pieces[q].top > row) {
+                    finish(r.left, p - 1, {row, pieces[q].top - 1});
+                    row = pieces[q].top;
+                }
+                const int end = std::min(r.rows.bottom, pieces[q].bottom);
+                kept.push_back({r.left, {row, end}});
+                row = end + 1;
+            }
+            if (row <= r.rows.bottom)
+                finish(r.left, p - 1, {row, r.rows.bottom});
+        }
+        // The rows of p that no open rectangle holds start new ones, in row order.
+        open.clear();
+        size_t k = 0;
+        for (int q = 0; q < n; ++q) {
+            int row = pieces[q].top;
+            for (; k < kept.size() && kept[k].rows.top <= pieces[q].bottom; ++k) {
+                if (kept[k].rows.top > row)
+                    open.pushBack({p, {row, kept[k].rows.top - 1}});
+                open.pushBack(kept[k]);
+                row = kept[k].rows.bottom + 1;
+            }
+            if (row <= pieces[q].bottom)
+                open.pushBack({p, {row, pieces[q].bottom}});
+        }
     }
-    for (int o = 0; o < openCount; ++o)
-        fill(open[o]);
+}
+
+// The covered pixels go to the painter in one call, filled with the pen's colour.
+void PlotCanvas::fillVerticals(const CurveColumn *columns, int count)
+{
+    m_rects.clear();
+    verticalRects(columns, count, m_rects);
     m_painter.setPen(Qt::NoPen);
     m_painter.setBrush(m_penColour);
-    m_painter.drawRects(rects.data(), int(rects.size()));
+    m_painter.drawRects(m_rects.data(), int(m_rects.size()));
     m_painter.setBrush(Qt::NoBrush);
     m_painter.setPen(m_pen);
 }

@@ -7,8 +7,10 @@
 #include <QFontMetrics>
 #include <QPen>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QVector>
+#include <vector>
 
 class QPainter;
 
@@ -57,9 +59,9 @@ public:
     // (x, first); in a column that holds several samples, the vertical line between top and
     // bottom (top <= bottom). The current point ends at the last column's (x, last). Columns run
     // left to right, one pixel apart. With a width-2 pen on a painter that only translates by whole
-    // pixels, the same pixels are filled with less work: the verticals as the pixel columns they
-    // cover together, and a connecting line that lies wholly inside the verticals around it is left
-    // out.
+    // pixels, the same pixels are filled with less work: the verticals as rectangles of the pixels
+    // they cover together (see verticalRects), and a connecting line that lies wholly inside the
+    // verticals around it is left out.
     struct CurveColumn
     {
         int x = 0;
@@ -98,4 +100,11 @@ private:
     bool m_fastLines = false;
     bool m_pixelAligned = false; // fast lines on a painter that moves by whole pixels only
     QVector<QLine> m_lines;
+    std::vector<QRect> m_rects;
 };
+
+// The pixels that a width-2 pen's verticals of columns[0..count-1] (one pixel apart, left to
+// right) cover, each vertical at x over pixel columns x - 1 and x and rows top - 1 to bottom,
+// appended to out as disjoint rectangles: a rectangle goes on to the right over as many pixel
+// columns as cover all of its rows, so that a band the curve stays in takes few rectangles.
+void verticalRects(const PlotCanvas::CurveColumn *columns, int count, std::vector<QRect> &out);

@@ -80,6 +80,35 @@ std::vector<PlotCanvas::CurveColumn> randomColumns(int count, unsigned seed)
     return columns;
 }
 
+// Columns of a curve of the given shape, one pixel apart from x = 10: a random walk, a band
+// drifting down a row a column, or verticals jumping between two bands far apart (so that a
+// pixel column holds two separate ranges), every fifth without a vertical.
+enum class Shape { Walk, Drift, Jumps };
+std::vector<PlotCanvas::CurveColumn> shapedColumns(Shape shape, int count, unsigned seed)
+{
+    if (shape == Shape::Walk)
+        return randomColumns(count, seed);
+    std::mt19937 rng(seed);
+    std::vector<PlotCanvas::CurveColumn> columns(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        PlotCanvas::CurveColumn &c = columns[size_t(i)];
+        c.x = 10 + i;
+        if (shape == Shape::Drift) {
+            c.vertical = true;
+            c.top = 20 + i;
+            c.bottom = c.top + 40;
+        } else {
+            c.vertical = i % 5 != 4;
+            const int band = rng() % 2 ? 30 : 150;
+            c.top = band + int(rng() % 20);
+            c.bottom = c.vertical ? c.top + int(rng() % 25) : c.top;
+        }
+        c.first = c.top;
+        c.last = c.bottom;
+    }
+    return columns;
+}
+
 QImage drawColumns(const std::vector<PlotCanvas::CurveColumn> &columns, const QTransform &t,
                    bool lineByLine)
 {
@@ -205,11 +234,60 @@ private slots:
     {
         QFETCH(QTransform, transform);
         for (unsigned seed = 1; seed <= 20; ++seed) {
-            const auto columns = randomColumns(130, seed);
-            const QImage reduced = drawColumns(columns, transform, false);
-            const QImage reference = drawColumns(columns, transform, true);
-            QCOMPARE(differingPixels(reduced, reference), 0);
+            for (Shape shape : {Shape::Walk, Shape::Drift, Shape::Jumps}) {
+                const auto columns = shapedColumns(shape, 130, seed);
+                const QImage reduced = drawColumns(columns, transform, false);
+                const QImage reference = drawColumns(columns, transform, true);
+                QCOMPARE(differingPixels(reduced, reference), 0);
+            }
         }
+    }
+
+    void verticalRectsCoverEachPixelOnce_data()
+    {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<int>("count");
+        QTest::newRow("one column") << int(Shape::Walk) << 1;
+        QTest::newRow("random walk") << int(Shape::Walk) << 200;
+        QTest::newRow("drifting band") << int(Shape::Drift) << 150;
+        QTest::newRow("two bands") << int(Shape::Jumps) << 200;
+    }
+    // The rectangles are disjoint and hold exactly the pixels some vertical covers (pixel
+    // columns x - 1 and x, rows top - 1 to bottom).
+    void verticalRectsCoverEachPixelOnce()
+    {
+        QFETCH(int, shape);
+        QFETCH(int, count);
+        for (unsigned seed = 1; seed <= 10; ++seed) {
+            const auto columns = shapedColumns(Shape(shape), count, seed);
+            std::vector<QRect> rects;
+            verticalRects(columns.data(), count, rects);
+            const int width = 10 + count + 2, height = 240;
+            std::vector<int> times(size_t(width * height)), wanted(size_t(width * height));
+            for (const QRect &r : rects) {
+                QVERIFY(QRect(0, 0, width, height).contains(r));
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    for (int x = r.left(); x <= r.right(); ++x)
+                        ++times[size_t(y * width + x)];
+            }
+            for (const PlotCanvas::CurveColumn &c : columns)
+                for (int y = c.top - 1; c.vertical && y <= c.bottom; ++y)
+                    wanted[size_t(y * width + c.x - 1)] = wanted[size_t(y * width + c.x)] = 1;
+            QCOMPARE(times, wanted);
+        }
+    }
+
+    // A band moving steadily down is filled with one painter row per row it passes through:
+    // each rectangle goes on to the right for as long as the band holds its rows.
+    void driftingBandTakesOneRowPerRow()
+    {
+        const auto columns = shapedColumns(Shape::Drift, 150, 1);
+        std::vector<QRect> rects;
+        verticalRects(columns.data(), int(columns.size()), rects);
+        int rows = 0;
+        for (const QRect &r : rects)
+            rows += r.height();
+        QCOMPARE(rows, columns.back().bottom - (columns.front().top - 1) + 1);
     }
 
     void reducedEqualsEverySample_data()
