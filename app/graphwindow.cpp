@@ -41,10 +41,9 @@ void SliderScrollBar::sliderChange(SliderChange change)
 {
     const int before = m_shownValue;
     m_shownValue = value();
-    const bool atEnd = [this](int v) { return v <= minimum() || v >= maximum(); }(before) ||
-                       value() <= minimum() || value() >= maximum();
     // At an end an arrow changes state; anything but a value change may change everything.
-    if (change != SliderValueChange || atEnd || m_shownSlider.isNull() || isSliderDown()) {
+    if (change != SliderValueChange || atEnd(before) || atEnd(value()) || m_shownSlider.isNull() ||
+        isSliderDown()) {
         QScrollBar::sliderChange(change);
         return;
     }

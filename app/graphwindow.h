@@ -75,6 +75,7 @@ protected:
 
 private:
     QRect sliderRect() const;
+    bool atEnd(int v) const { return v <= minimum() || v >= maximum(); }
     static constexpr int SLIDER_REACH = 4;
     QRect m_shownSlider; // where the slider is on screen, or will be at the next paint
     int m_shownValue = 0;

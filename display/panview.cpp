@@ -108,7 +108,7 @@ PanStep planPan(int w, const QSize &size, const QFont &font, const TrendPlotCont
     if (!validWindow(w))
         return {};
     Picture &held = pictures[w];
-    const int64_t first = controls.scrollVisible ? std::max(controls.scrollPosition, 0) : 0;
+    const int64_t first = firstVisible(controls);
     const int spp = std::max(WinInfo[w].SamplesPerPixel, 1);
     const bool whole = pixelRatio >= 1 && pixelRatio == std::floor(pixelRatio);
     if (!held.known || held.size != size || held.spp != spp || !whole ||
@@ -137,7 +137,7 @@ bool notePainted(int w, const QSize &size, const TrendPlotControls &controls, bo
     if (!validWindow(w))
         return true;
     Picture &held = pictures[w];
-    const int64_t first = controls.scrollVisible ? std::max(controls.scrollPosition, 0) : 0;
+    const int64_t first = firstVisible(controls);
     const int spp = std::max(WinInfo[w].SamplesPerPixel, 1);
     const uint64_t digest = viewDigest(w, controls);
     if (whole) {

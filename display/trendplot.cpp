@@ -340,7 +340,7 @@ TrendPlotResult paintTrendPlot(QPainter &painter, const QSize &size, int w,
     p.w = w;
     p.offset = std::clamp(win.Offset, -100, 100);
     p.spp = std::max(win.SamplesPerPixel, 1);
-    p.J = controls.scrollVisible ? std::max(controls.scrollPosition, 0) : 0;
+    p.J = firstVisible(controls);
     p.th = th;
     p.span = int64_t(p.spp) * std::max(p.g.PlotWidth, 0);
 

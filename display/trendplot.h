@@ -25,6 +25,12 @@ struct TrendPlotControls
     QRegion region;
 };
 
+// The first sample the window's plot shows under controls.
+inline int64_t firstVisible(const TrendPlotControls &controls)
+{
+    return controls.scrollVisible && controls.scrollPosition > 0 ? controls.scrollPosition : 0;
+}
+
 // What the paint asks of the readout panel.
 enum class ReadoutRequest { Leave, Show, Hide };
 

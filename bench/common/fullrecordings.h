@@ -2,9 +2,13 @@
 // the median of timings.
 #pragma once
 
+#include "app/form1.h"
+#include "display/displaystate.h"
 #include "sim/generator.h"
 #include "store/store.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -29,6 +33,21 @@ inline QStringList writeFullRecordings(const QTemporaryDir &dir)
         files.append(path);
     }
     return files;
+}
+
+// Opens files in form and shows every series and the gyroscope plot: the most a window draws.
+// False (with a message) when not every file took a slot.
+inline bool openWithEverySeries(Form1 &form, const QStringList &files)
+{
+    form.openFiles(files);
+    if (WindowCount != SLOT_COUNT) {
+        std::fprintf(stderr, "only %d recordings opened\n", int(WindowCount));
+        return false;
+    }
+    for (int k = 0; k < SERIES_COUNT; ++k)
+        form.dataCheckBox(k)->setChecked(true);
+    form.SensorComboBox->setCurrentIndex(2); // Gyroscope
+    return true;
 }
 
 inline double median(std::vector<double> v)

@@ -34,15 +34,9 @@ int main(int argc, char **argv)
     Form1 form(prompts, prompts, dir.filePath(QStringLiteral("viewer.ini")));
     form.show();
     form.resize(1900, 1000);
-    form.openFiles(files);
-    if (WindowCount != SLOT_COUNT) {
-        std::fprintf(stderr, "only %d recordings opened\n", int(WindowCount));
-        return 1;
-    }
     // Every series and the gyroscope plot shown: the most rows the panel has.
-    for (int k = 0; k < 4; ++k)
-        form.dataCheckBox(k)->setChecked(true);
-    form.SensorComboBox->setCurrentIndex(2);
+    if (!openWithEverySeries(form, files))
+        return 1;
     form.SpeedButton1Click(1); // two columns: windows of a usable height
     form.M1->trigger();
     app.processEvents(); // the dock laid out (a resize returns the windows to 1:1) ...

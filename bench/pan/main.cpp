@@ -180,14 +180,8 @@ int main(int argc, char **argv)
     Form1 form(prompts, prompts, dir.filePath(QStringLiteral("viewer.ini")));
     form.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     form.showMaximized();
-    form.openFiles(files);
-    if (WindowCount != SLOT_COUNT) {
-        std::fprintf(stderr, "only %d recordings opened\n", int(WindowCount));
+    if (!openWithEverySeries(form, files))
         return 1;
-    }
-    for (int k = 0; k < 4; ++k)
-        form.dataCheckBox(k)->setChecked(true);
-    form.SensorComboBox->setCurrentIndex(2); // Gyroscope
     if (!form.CHLinkCheckBox->isChecked())
         form.CHLinkCheckBox->click();
     QGuiApplication::sync();
